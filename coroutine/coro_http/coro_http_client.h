@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -124,25 +125,40 @@ public:
         const asio::execution_context* tls_home = nullptr;
     };
 
+    // The file and the folder the environment names as the default trust store (OpenSSL's
+    // own variables); a name that is not set differs from one set empty.
+    struct trust_names {
+        std::optional<std::string> file;
+        std::optional<std::string> dir;
+        bool operator==(const trust_names&) const = default;
+    };
+
     // A TLS context for clients that verify peers against the default trust store, made on
     // first use and then shared (a client pool hands one to all its clients). The default
     // store is the one the environment names when a context is made; a connect after those
     // names changed gets a context made anew, so no new connection is verified against a
     // store the process no longer names. Connections already made keep the context they
-    // were verified with.
+    // were verified with. The names are read once, under the lock, and the context is made
+    // from exactly those names: the context recorded under some names trusts what they name.
     struct tls_context_slot {
         std::shared_ptr<asio::ssl::context> get() {
-            auto names = default_trust_names();
             std::lock_guard<std::mutex> guard(mutex);
+            trust_names names = read_trust_names();
+            if (after_names_read) {
+                after_names_read();
+            }
             if (!context || names != made_for) {
-                context = make_tls_context("");
+                context = make_default_tls_context(names);
                 made_for = std::move(names);
             }
             return context;
         }
         std::mutex mutex;
         std::shared_ptr<asio::ssl::context> context;
-        std::string made_for;
+        trust_names made_for;
+        // Runs, under the lock, between reading the names and making the context (a test
+        // changes the environment there).
+        std::function<void()> after_names_read;
     };
 
     void share_tls_context(std::shared_ptr<tls_context_slot> slot) { tls_slot_ = std::move(slot); }
@@ -822,9 +838,39 @@ public:
                 answer_awaited_ = true;
                 data = co_await handle_read(ec, size, keep_alive, std::move(ctx), method);
                 answer_awaited_ = false;
+            } else if (peer_closed_while_writing(ec)) {
+                data = co_await read_early_answer(ec, keep_alive, std::move(ctx), method);
             }
         }
         finish(data, ec, keep_alive);
+        co_return data;
+    }
+
+    // Whether a write failed because the peer closed the connection (or reset it).
+    static bool peer_closed_while_writing(const std::error_code& ec) {
+        const auto& category = ec.category();
+        const bool system_like = category == std::system_category() || category == std::generic_category() ||
+                                 category == asio::error::get_system_category();
+        return system_like && (ec.value() == EPIPE || ec.value() == ECONNRESET);
+    }
+
+    // After a write the peer's close cut short: a peer may give its final answer before it has
+    // read the whole request (a 413 for a body too large, a 411) and close, and that answer,
+    // already on its way, is the request's. It is read and the connection is not kept; when
+    // no whole answer is there, the write's failure stands (ec) and the answer is empty.
+    template <typename Body>
+    fluxcoro::coro::Lazy<resp_data> read_early_answer(std::error_code& ec, bool& keep_alive, req_context<Body> ctx,
+                                                      http_method method) {
+        const std::error_code write_failure = ec;
+        std::size_t size = 0;
+        answer_awaited_ = true;
+        resp_data data = co_await handle_read(ec, size, keep_alive, std::move(ctx), method);
+        answer_awaited_ = false;
+        if (ec) {
+            ec = write_failure;
+            co_return resp_data{};
+        }
+        keep_alive = false;
         co_return data;
     }
 
@@ -1143,6 +1189,8 @@ public:
             }
             if (!ec) {
                 data = co_await handle_read(ec, size, keep_alive, std::move(ctx), http_method::POST);
+            } else if (peer_closed_while_writing(ec)) {
+                data = co_await read_early_answer(ec, keep_alive, std::move(ctx), http_method::POST);
             } else {
                 data = resp_data{};
             }
@@ -1620,14 +1668,14 @@ private:
         return h;
     }
 
-    // The file and the folder the environment names as the default trust store (OpenSSL's
-    // own variables), as one text; a name that is not set differs from one set empty.
-    static std::string default_trust_names() {
-        std::string names;
-        for (const char* variable : {X509_get_default_cert_file_env(), X509_get_default_cert_dir_env()}) {
-            const char* value = std::getenv(variable);
-            names += value != nullptr ? '=' + std::string(value) : std::string();
-            names += '\0';
+    // The default trust store's names as the environment gives them now: read here only.
+    static trust_names read_trust_names() {
+        trust_names names;
+        if (const char* file = std::getenv(X509_get_default_cert_file_env())) {
+            names.file = file;
+        }
+        if (const char* dir = std::getenv(X509_get_default_cert_dir_env())) {
+            names.dir = dir;
         }
         return names;
     }
@@ -1635,15 +1683,39 @@ private:
     // A client context with the protocol floor of this library, trusting ca_file or, when
     // it is empty, the default trust store. Throws when the file cannot be read.
     static std::shared_ptr<asio::ssl::context> make_tls_context(const std::string& ca_file) {
+        if (ca_file.empty()) {
+            return make_default_tls_context(read_trust_names());
+        }
+        auto context = make_bare_tls_context();
+        context->load_verify_file(ca_file);
+        return context;
+    }
+
+    // A client context trusting the default store that `names` give: the file and the folder
+    // named, or the library's built-in ones for a name not set. The environment is not read
+    // again here, so the context trusts what the names say. A file or folder that cannot be
+    // read adds nothing, as with the library's own default.
+    static std::shared_ptr<asio::ssl::context> make_default_tls_context(const trust_names& names) {
+        auto context = make_bare_tls_context();
+        X509_STORE* store = SSL_CTX_get_cert_store(context->native_handle());
+        const std::string file = names.file.value_or(X509_get_default_cert_file());
+        const std::string dir = names.dir.value_or(X509_get_default_cert_dir());
+        if (X509_LOOKUP* by_file = X509_STORE_add_lookup(store, X509_LOOKUP_file()); by_file != nullptr) {
+            X509_LOOKUP_load_file(by_file, file.c_str(), X509_FILETYPE_PEM);
+        }
+        if (X509_LOOKUP* by_dir = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir());
+            by_dir != nullptr && !dir.empty()) {
+            X509_LOOKUP_add_dir(by_dir, dir.c_str(), X509_FILETYPE_PEM);
+        }
+        ERR_clear_error();
+        return context;
+    }
+
+    static std::shared_ptr<asio::ssl::context> make_bare_tls_context() {
         auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
         context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
                              asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
                              asio::ssl::context::no_tlsv1_1);
-        if (!ca_file.empty()) {
-            context->load_verify_file(ca_file);
-        } else {
-            context->set_default_verify_paths();
-        }
         context->set_verify_mode(asio::ssl::verify_peer);
         return context;
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <asio/ip/tcp.hpp>
 #include <asio/ssl.hpp>
 #include <atomic>
@@ -600,6 +602,88 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// Whether the context's trust store accepts the server certificate in `pem` (its first one).
+bool contextTrusts(asio::ssl::context& context, const std::string& pem) {
+    FILE* file = std::fopen(pem.c_str(), "r");
+    if (file == nullptr) return false;
+    X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr);
+    std::fclose(file);
+    if (certificate == nullptr) return false;
+    X509_STORE_CTX* check = X509_STORE_CTX_new();
+    X509_STORE_CTX_init(check, SSL_CTX_get_cert_store(context.native_handle()), certificate, nullptr);
+    const bool trusted = X509_verify_cert(check) == 1;
+    X509_STORE_CTX_free(check);
+    X509_free(certificate);
+    ERR_clear_error();
+    return trusted;
+}
+
+void setOrUnset(const char* variable, const std::string* value) {
+    if (value != nullptr) {
+        setenv(variable, value->c_str(), 1);
+    } else {
+        unsetenv(variable);
+    }
+}
+
+}  // namespace
+
+// The shared TLS context of the default trust store is made from the names read under the
+// lock that records them. When the names change between the read and the making (forced here
+// by the slot's hook, where another connect's change would fall), the context recorded under
+// the names read trusts what those names say, not what the environment says by then; the
+// next connect reads the new names and gets a context of its own for them.
+TEST(CoroTlsContextSlot, AContextTrustsWhatTheNamesItIsRecordedUnderSay) {
+    wirax::testing::ScratchDir a("wirax-slot-a");
+    wirax::testing::ScratchDir b("wirax-slot-b");
+    ASSERT_EQ(wirax::testing::makeTestCertificates(a.path(), "IP:127.0.0.1"), "");
+    ASSERT_EQ(wirax::testing::makeTestCertificates(b.path(), "IP:127.0.0.1"), "");
+    const std::string caA = a / "ca.pem", caB = b / "ca.pem";
+    const std::string serverA = a / "server.pem", serverB = b / "server.pem";
+    const char* fileVariable = X509_get_default_cert_file_env();
+    const char* dirVariable = X509_get_default_cert_dir_env();
+    const char* savedDir = std::getenv(dirVariable);
+    const std::string savedDirText = savedDir != nullptr ? savedDir : "";
+    const struct {
+        const char* name;
+        const std::string* before;  // the trust file named when the names are read; null: unset
+        const std::string* after;   // the one named once they are read
+    } cases[] = {
+        {"one file, then another", &caA, &caB},
+        {"unset, then a file", nullptr, &caA},
+        {"a file, then unset", &caA, nullptr},
+    };
+    unsetenv(dirVariable);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        marlode::coro_http_client::tls_context_slot slot;
+        setOrUnset(fileVariable, k.before);
+        bool changed = false;
+        slot.after_names_read = [&] {
+            if (!changed) {
+                changed = true;
+                setOrUnset(fileVariable, k.after);
+            }
+        };
+        const auto first = slot.get();
+        ASSERT_TRUE(changed);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(contextTrusts(*first, serverA), k.before == &caA);
+        EXPECT_EQ(contextTrusts(*first, serverB), k.before == &caB);
+        // The environment now names `after`: the next connect reads that and gets its own.
+        const auto second = slot.get();
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(second, first);
+        EXPECT_EQ(contextTrusts(*second, serverA), k.after == &caA);
+        EXPECT_EQ(contextTrusts(*second, serverB), k.after == &caB);
+        EXPECT_EQ(slot.get(), second) << "names unchanged: the context is shared";
+    }
+    unsetenv(fileVariable);
+    if (savedDir != nullptr) setenv(dirVariable, savedDirText.c_str(), 1);
+}
 
 TEST_F(CoroHttpPool, UntrustedCertificateIsTriedOnceAndNeverProbedInTheBackground) {
     UntrustedTlsPeer peer;

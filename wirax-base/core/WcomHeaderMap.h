@@ -38,3 +38,30 @@ struct WcomFieldNameEqual {
 
 using WcomHeaderMap =
     std::unordered_map<std::string, std::shared_ptr<std::string>, WcomFieldNameHash, WcomFieldNameEqual>;
+
+// Whether an answer's field tells which object, which bytes or which version the answer is
+// about (its tag, digests, length, range, version, type). Such a field given twice with
+// different values says two things of one object: neither can be believed, and the answer
+// is read as if it carried none. Any spelling of the name.
+inline bool wcomFieldIdentifiesObject(std::string_view name) noexcept {
+    static constexpr std::string_view kNames[] = {
+        "ETag",
+        "Content-Length",
+        "Content-Range",
+        "Content-MD5",
+        "Last-Modified",
+        "x-kvy-hash-crc64ecma",
+        "x-kvy-meta-hash-crc32ecma",
+        "x-amz-meta-hash-crc32ecma",
+        "x-kvy-version-id",
+        "x-amz-version-id",
+        "x-kvy-next-append-position",
+        "x-kvy-object-type",
+        "x-kvy-symlink-target",
+        "x-qbx-contentmd5",
+    };
+    for (const std::string_view known : kNames) {
+        if (WcomFieldNameEqual{}(known, name)) return true;
+    }
+    return false;
+}

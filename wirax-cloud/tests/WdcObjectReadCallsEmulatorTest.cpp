@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "testing/cpp/ControlBody.h"
 #include "testing/cpp/EmulatorProcess.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomCrc64.h"
@@ -46,6 +47,7 @@
 #include "wirax-store/core/WdoObjectSummary.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
+#include "wirax-store/core/http/WdoHttpClientOptions.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 #include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
@@ -118,6 +120,59 @@ TEST_F(WdcObjectReadCallsEmulatorTest, HeadReadsEveryHeaderOfItsDialectAndMissin
         EXPECT_EQ(ctx->getStatus()->message->rfind("NoSuchKey. The specified key does not exist.", 0), 0u)
             << *ctx->getStatus()->message;
         EXPECT_EQ(missing.getResponse()->getSize(), 0);
+    }
+}
+
+// A HEAD answer that gives a field identifying the object twice with different values (two
+// ETags, the tag in two spellings, two CRC-64s) tells nothing of it: the call reads neither
+// value, in either dialect and through every transport, at one attempt and at the default
+// count; the same value twice is read.
+TEST_F(WdcObjectReadCallsEmulatorTest, HeadReadsNoValueOfAFieldGivenTwiceWithTwoValues) {
+    const struct {
+        WdoHttpLibType lib;
+        const char* name;
+    } transports[] = {{WDO_HTTP_LIB_CORO, "coro"}, {WDO_HTTP_LIB_CURL, "curl"}, {WDO_HTTP_LIB_BRPC, "brpc"}};
+    const struct {
+        const char* name;
+        const char* fields;
+        const char* etag;   // what the call reads as the tag ("" when none)
+        const char* crc64;  // what a Kvy call reads as the CRC-64 ("" when none)
+    } cases[] = {
+        {"two tags", "ETag: \"aaaa\"\r\nETag: \"bbbb\"\r\nx-kvy-hash-crc64ecma: 7\r\n", "", "7"},
+        {"the tag in two spellings", "ETag: \"aaaa\"\r\netag: \"bbbb\"\r\nx-kvy-hash-crc64ecma: 7\r\n", "", "7"},
+        {"two CRC-64s", "ETag: \"aaaa\"\r\nx-kvy-hash-crc64ecma: 7\r\nx-kvy-hash-crc64ecma: 8\r\n", "aaaa", ""},
+        {"one tag twice", "ETag: \"aaaa\"\r\nETag: \"aaaa\"\r\nx-kvy-hash-crc64ecma: 7\r\n", "aaaa", "7"},
+    };
+    for (const auto& transport : transports) {
+        for (const int retries : {1, WdoHttpClientOptions().getRetryCount()}) {
+            for (const Signer& signer : {wirax::testing::kCallSigners[0], wirax::testing::kCallSigners[3]}) {
+                for (const auto& k : cases) {
+                    SCOPED_TRACE(std::string(transport.name) + " retries " + std::to_string(retries) + " " +
+                                 signer.name + ": " + k.name);
+                    const bool kvy = signer.dialect == WDC_OBJECT_TYPE_KVY;
+                    fault(wirax::testing::ControlBody()
+                              .set("method", "HEAD")
+                              .set("raw", std::string("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n") + k.fields +
+                                              "Connection: close\r\n\r\n")
+                              .str());
+                    auto o = options(signer);
+                    o->setHttpLib(transport.lib);
+                    o->setRetryCount(retries);
+                    WdcHeadObjectInnerCall head(o);
+                    head.setBucket(callStr("test-bucket"));
+                    head.setObject(callStr("twice/obj"));
+                    auto ctx = std::make_shared<WdcStoreHandleCtx>();
+                    head.execute(ctx);
+                    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+                    const auto r = head.getResponse();
+                    EXPECT_EQ(r->getEtag() ? *r->getEtag() : std::string(), k.etag);
+                    if (kvy) {
+                        EXPECT_EQ(r->getChecksumCrc64() ? *r->getChecksumCrc64() : std::string(), k.crc64);
+                    }
+                    EXPECT_EQ(r->getSize(), 10);
+                }
+            }
+        }
     }
 }
 

@@ -1,7 +1,12 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -1174,6 +1179,218 @@ TEST_P(WdoHttpTransportResendTest, StatusTextsAndLogsCarryNoQuerySecrets) {
     }
 }
 
+// A field that identifies the object (its tag, its CRC-64, its version) given twice with
+// different values, in any spelling, is unknown: the answer reads as one without it, and a
+// later value does not bring it back. Given twice with one value it stays; any other field
+// keeps its last value.
+TEST_P(WdoHttpTransportResendTest, AnIdentifyingFieldGivenTwiceWithAnotherValueIsUnknown) {
+    using wirax::testing::ScriptedHttpPeer;
+    const struct {
+        const char* name;
+        std::string fields;
+        const char* field;
+        const char* value;  // null when the field must be unknown
+    } cases[] = {
+        {"tag twice, two values", "ETag: \"a\"\r\nETag: \"b\"\r\n", "ETag", nullptr},
+        {"tag in two spellings", "ETag: \"a\"\r\netag: \"b\"\r\n", "ETag", nullptr},
+        {"tag thrice, the last as the first", "ETag: \"a\"\r\nETag: \"b\"\r\nETag: \"a\"\r\n", "ETag", nullptr},
+        {"CRC-64 twice", "x-kvy-hash-crc64ecma: 1\r\nX-Kvy-Hash-Crc64ecma: 2\r\n", "x-kvy-hash-crc64ecma", nullptr},
+        {"version twice", "x-amz-version-id: v1\r\nx-amz-version-id: v2\r\n", "x-amz-version-id", nullptr},
+        {"tag twice, one value", "ETag: \"a\"\r\netag: \"a\"\r\n", "ETag", "\"a\""},
+        {"another field twice", "x-kvy-request-id: r1\r\nx-kvy-request-id: r2\r\n", "x-kvy-request-id", "r2"},
+    };
+    auto c = client();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\n" + k.fields + "Content-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+        ScriptedHttpPeer peer([&](int) { return ScriptedHttpPeer::Writes{{answer}}; });
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(request(peer.endpoint(), "/twice", GET), response);
+        ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+        const auto& headers = response->getHeaders();
+        const auto found = headers.find(k.field);
+        if (k.value == nullptr) {
+            EXPECT_EQ(found, headers.end()) << *found->second;
+            EXPECT_TRUE(response->isConflicting(k.field));
+        } else {
+            ASSERT_NE(found, headers.end());
+            EXPECT_EQ(*found->second, k.value);
+            EXPECT_FALSE(response->isConflicting(k.field));
+        }
+    }
+}
+
+// A peer that answers a write as soon as its head is in, before reading any of its body (as
+// a server refuses a body too large, or one without a length), and closes the connection at
+// once with the body unread. A GET is answered in full and its connection kept.
+class EarlyAnswerPeer {
+public:
+    explicit EarlyAnswerPeer(std::string answer) : answer_(std::move(answer)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::listen(listener_, 16);
+        socklen_t length = sizeof(address);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~EarlyAnswerPeer() {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string endpoint() const { return "127.0.0.1:" + std::to_string(port_); }
+    // Heads of writes received, over all connections.
+    int writes() const { return writes_; }
+
+private:
+    void serve() {
+        struct Open {
+            int fd;
+            std::string data;
+        };
+        std::vector<Open> open;
+        while (!stop_) {
+            std::vector<pollfd> polled{{listener_, POLLIN, 0}};
+            for (const auto& o : open) polled.push_back({o.fd, POLLIN, 0});
+            if (::poll(polled.data(), polled.size(), 20) <= 0) continue;
+            if (polled[0].revents & POLLIN) {
+                const int fd = ::accept(listener_, nullptr, nullptr);
+                if (fd >= 0) open.push_back({fd, {}});
+            }
+            for (size_t i = 1; i < polled.size(); ++i) {
+                if (polled[i].revents == 0) continue;
+                Open& o = open[i - 1];
+                char chunk[65536];
+                const ssize_t got = ::recv(o.fd, chunk, sizeof(chunk), 0);
+                if (got <= 0) {
+                    ::close(o.fd);
+                    o.fd = -1;
+                    continue;
+                }
+                o.data.append(chunk, static_cast<size_t>(got));
+                for (size_t end = o.data.find("\r\n\r\n"); o.fd >= 0 && end != std::string::npos;
+                     end = o.data.find("\r\n\r\n")) {
+                    const bool get = o.data.starts_with("GET ");
+                    o.data.erase(0, end + 4);
+                    if (get) {
+                        const std::string ok = wirax::testing::ScriptedHttpPeer::answer("ok");
+                        ::send(o.fd, ok.data(), ok.size(), MSG_NOSIGNAL);
+                        continue;
+                    }
+                    ++writes_;
+                    ::send(o.fd, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+                    ::close(o.fd);  // the body unread: the close resets the connection
+                    o.fd = -1;
+                }
+            }
+            std::erase_if(open, [](const Open& o) { return o.fd < 0; });
+        }
+        for (const auto& o : open) ::close(o.fd);
+    }
+
+    std::string answer_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> writes_{0};
+    std::thread thread_;
+};
+
+// A final answer the server gave before it read the body (413, 411), closing the connection,
+// is the request's answer: it is reported as that status, never as a failed connect or write,
+// and the request is not sent again on its own, on a fresh or on a kept connection, at one
+// attempt and at the default count (each attempt is then one send).
+TEST_P(WdoHttpTransportResendTest, AFinalAnswerGivenBeforeTheBodyWasReadIsTheRequests) {
+    const struct {
+        const char* name;
+        std::string answer;
+        const char* status;
+        bool kept;  // the write goes on a connection a GET left in the pool
+        int32_t retryCount;
+    } cases[] = {
+        {"413 on a fresh connection",
+         "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 8\r\nConnection: close\r\n\r\ntoo-big!", "413", false, 1},
+        {"411 on a fresh connection",
+         "HTTP/1.1 411 Length Required\r\nContent-Length: 8\r\nConnection: close\r\n\r\nno-size!", "411", false, 1},
+        {"413 on a kept connection",
+         "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 8\r\nConnection: close\r\n\r\ntoo-big!", "413", true, 1},
+        {"413 on a kept connection, default retries",
+         "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 8\r\nConnection: close\r\n\r\ntoo-big!", "413", true,
+         WdoHttpClientOptions().getRetryCount()},
+    };
+    const std::string body(8 << 20, 'x');
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        EarlyAnswerPeer peer(k.answer);
+        auto options = std::make_shared<WdoHttpClientOptions>();
+        options->setHttpLib(GetParam());
+        options->setRetryCount(k.retryCount);
+        options->setRetryInterval(20);
+        options->setTimeout(10000);
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        auto c = WdoHttpClient::create(ctx, options);
+        ASSERT_TRUE(ctx->isOk());
+        auto response = std::make_shared<WdoHttpResponse>();
+        if (k.kept) {
+            c->sendRequest(request(peer.endpoint(), "/warm", GET), response);
+            ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+        }
+        auto put = request(peer.endpoint(), "/too-big", PUT);
+        put->setBodyView(body);
+        c->sendRequest(put, response);
+        const std::string said = response->getStatus()->toString();
+        EXPECT_FALSE(response->isOk()) << said;
+        EXPECT_NE(response->getStatus()->code, WdoCode::HttpConnectFailure) << said;
+        EXPECT_NE(said.find(k.status), std::string::npos) << said;
+        EXPECT_EQ(said.find("write failed"), std::string::npos) << said;
+        EXPECT_EQ(peer.writes(), k.retryCount) << said;
+        EXPECT_FALSE(put->isAnswerLost());
+    }
+}
+
+// Every transport frames an answer's body alike: a length given twice with different values,
+// or not in plain decimal digits, fails the answer (a whole-object read never takes the wrong
+// bytes); one value given twice frames it.
+class WdoHttpFramingTest : public WdoHttpTransportResendTest {};
+
+TEST_P(WdoHttpFramingTest, ALengthGivenTwiceOrNotInPlainDigitsFailsTheAnswer) {
+    using wirax::testing::ScriptedHttpPeer;
+    const struct {
+        const char* name;
+        std::string lengths;  // the Content-Length lines
+        bool ok;
+    } cases[] = {
+        {"two values", "Content-Length: 5\r\nContent-Length: 12\r\n", false},
+        {"two values, the larger first", "Content-Length: 12\r\nContent-Length: 5\r\n", false},
+        {"a sign", "Content-Length: +5\r\n", false},
+        {"two numbers", "Content-Length: 5 5\r\n", false},
+        {"not digits", "Content-Length: 5x\r\n", false},
+        {"negative", "Content-Length: -5\r\n", false},
+        {"one value twice", "Content-Length: 5\r\nContent-Length: 5\r\n", true},
+        {"one value", "Content-Length: 5\r\n", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string answer = "HTTP/1.1 200 OK\r\n" + k.lengths + "Connection: close\r\n\r\nhello-WRONG-";
+        ScriptedHttpPeer peer([&](int) { return ScriptedHttpPeer::Writes{{answer}}; });
+        auto response = std::make_shared<WdoHttpResponse>();
+        client()->sendRequest(request(peer.endpoint(), "/object", GET), response);
+        EXPECT_EQ(response->isOk(), k.ok) << response->getStatus()->toString();
+        if (k.ok) {
+            EXPECT_EQ(*response->getBody(), "hello");
+        } else {
+            EXPECT_NE(*response->getBody(), "hello-WRONG-");
+        }
+    }
+}
+
 // The transports built on blocking libraries.
 class WdoHttpBlockingTransportTest : public WdoHttpTransportResendTest {};
 
@@ -1227,5 +1444,7 @@ INSTANTIATE_TEST_SUITE_P(Transports, WdoHttpTransportResendTest,
                          ::testing::Values(WDO_HTTP_LIB_CORO, WDO_HTTP_LIB_CURL, WDO_HTTP_LIB_BRPC), resendParamName);
 INSTANTIATE_TEST_SUITE_P(Transports, WdoHttpBlockingTransportTest,
                          ::testing::Values(WDO_HTTP_LIB_CURL, WDO_HTTP_LIB_BRPC), resendParamName);
+INSTANTIATE_TEST_SUITE_P(Transports, WdoHttpFramingTest, ::testing::Values(WDO_HTTP_LIB_CORO, WDO_HTTP_LIB_BRPC),
+                         resendParamName);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "coroutine/coro_http/http_define.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
+#include "wirax-base/core/WcomHostPort.h"
 
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
@@ -86,13 +87,8 @@ std::shared_ptr<WdoHttpBrpcChannel> WdoHttpBrpcChannel::create(const std::vector
             boost::asio::io_context ioc;
             tcp::resolver resolver(ioc);
             auto endpoint = std::make_unique<BeastEndpoint>();
-            // An IPv6 literal is written in brackets in a URL; the resolver takes the address
-            // alone.
-            std::string address = url.getHost();
-            if (address.size() > 2 && address.front() == '[' && address.back() == ']') {
-                address = address.substr(1, address.size() - 2);
-            }
-            endpoint->addresses = resolver.resolve(address, std::to_string(port));
+            endpoint->addresses =
+                resolver.resolve(std::string(wcomUnbracketedHost(url.getHost())), std::to_string(port));
             endpoint->host = url.getHost();
             impl->endpoints.push_back(std::move(endpoint));
             VLOG(99) << "Successfully add sub channel for " << piece;
@@ -157,16 +153,17 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
         }
         conn->stream.expires_at(deadline);
         auto ec = beastRun(*conn, [&](auto handler) { http::async_write(conn->stream, request, handler); });
-        if (ec) {
-            if (conn->reused && beastIsStale(ec) && round == 0) {
-                continue;  // a stale keep-alive connection: nothing reached the server
-            }
+        const bool writeCut = ec && beastIsStale(ec);
+        if (ec && !writeCut) {
             result.failure = ec == beast::error::timeout ? Failure::TIMEOUT : Failure::OTHER;
             result.errorText = "write failed: " + ec.message();
             return result;
         }
+        const auto writeFailure = ec;
         // One parser per head: an interim answer (100 Continue, 103 Early Hints) is a whole
-        // message of its own, and the final answer follows it on the same connection.
+        // message of its own, and the final answer follows it on the same connection. After a
+        // write the peer's close cut short, its answer is read too: a peer may give its final
+        // answer before it has read the whole request (a 413, a 411) and close.
         std::optional<http::response_parser<http::string_body>> parser;
         bool interimSeen = false;
         conn->buffer.clear();
@@ -185,14 +182,16 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
             interimSeen = true;
         }
         if (ec) {
-            if (conn->reused && !interimSeen && !parser->got_some() && beastIsStale(ec) && round == 0) {
-                // Closed before answering: the stale-connection case again, but the request
-                // was written in full and the server may have read it.
+            const bool noAnswer = !interimSeen && !parser->got_some();
+            if (conn->reused && noAnswer && (writeCut || beastIsStale(ec)) && round == 0) {
+                // A stale keep-alive connection: closed before answering. The request, or a
+                // part of it, may have reached the server, which may have acted on it: it is
+                // sent again, and the result says so.
                 result.sentAgain = true;
                 continue;
             }
             result.failure = ec == beast::error::timeout ? Failure::TIMEOUT : Failure::OTHER;
-            result.errorText = "read failed: " + ec.message();
+            result.errorText = writeCut ? "write failed: " + writeFailure.message() : "read failed: " + ec.message();
             return result;
         }
         auto& response = parser->get();
@@ -204,7 +203,7 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
         // After a head that answers nothing (a 101 unasked for, a status outside 100..599)
         // the connection is out of step: it is closed, never kept for the next request.
         const bool inStep = marlode::status_kind_of(result.status) != marlode::status_kind::protocol_error;
-        if (inStep && response.keep_alive() && conn->buffer.size() == 0) {
+        if (!writeCut && inStep && response.keep_alive() && conn->buffer.size() == 0) {
             conn->reused = true;
             std::lock_guard<std::mutex> guard(endpoint.mutex);
             if (endpoint.idle.size() < call.maxIdlePerEndpoint) {

@@ -12,9 +12,11 @@
 // pieces), each with its own idle keep-alive connections, chosen round robin; an idle
 // connection with bytes waiting on it is closed, never reused. Calls are
 // synchronous on the calling thread, bounded by the connect and whole-request time-outs.
-// A request already written is sent again only when it went out on a reused connection
+// A request is sent again only when it went out, whole or in part, on a reused connection
 // that closed before any response byte came back (a stale keep-alive connection), and the
-// result says that it was (sentAgain).
+// result says that it was (sentAgain). A write cut short by the peer's close is followed by
+// a read of the answer the peer may have given first (a 413, a 411): that answer is the
+// request's, and the request is not sent again.
 // The socket library stays inside the source file. Any thread.
 class WdoHttpBrpcChannel {
 public:
@@ -41,9 +43,9 @@ public:
         int status = 0;
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
-        // Set when the request was written in full on a reused connection that closed with no
-        // answer and was sent again: the server may have acted on the first copy, and the
-        // answer may describe what that copy did.
+        // Set when the request went out on a reused connection that closed with no answer and
+        // was sent again: the server may have acted on the first copy, and the answer may
+        // describe what that copy did.
         bool sentAgain = false;
     };
 

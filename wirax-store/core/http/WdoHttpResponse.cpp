@@ -11,6 +11,7 @@ void WdoHttpResponse::reset() {
     status_->code = 0;
     status_->message.reset();
     headers_.clear();
+    conflicting_.clear();
     ++retryCnt_;
     bodyView_ = {};
     body_.reset();
@@ -39,7 +40,31 @@ WdoHttpResponse::StringPtr WdoHttpResponse::getBody() {
 void WdoHttpResponse::setHeader(const std::string& name, StringPtr value) { headers_[name] = std::move(value); }
 
 void WdoHttpResponse::setHeader(std::string_view name, std::string_view value) {
-    headers_[std::string(name)] = std::make_shared<std::string>(value);
+    receiveField(name, std::make_shared<std::string>(value));
+}
+
+bool WdoHttpResponse::isConflicting(std::string_view name) const {
+    for (const auto& known : conflicting_) {
+        if (WcomFieldNameEqual{}(known, name)) return true;
+    }
+    return false;
+}
+
+void WdoHttpResponse::receiveField(std::string_view name, StringPtr value) {
+    if (!conflicting_.empty() && isConflicting(name)) {
+        return;
+    }
+    auto [it, inserted] = headers_.try_emplace(std::string(name), value);
+    if (inserted) {
+        return;
+    }
+    const bool same = it->second && value ? *it->second == *value : it->second == value;
+    if (!same && wcomFieldIdentifiesObject(name)) {
+        headers_.erase(it);
+        conflicting_.emplace_back(name);
+        return;
+    }
+    it->second = std::move(value);
 }
 
 WdoHttpResponse::StringPtr WdoHttpResponse::getHeader(const std::string& name) const {

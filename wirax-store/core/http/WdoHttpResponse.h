@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "wirax-base/core/WcomHeaderMap.h"
 #include "wirax-base/core/WcomSecretMask.h"
@@ -42,11 +43,19 @@ public:
     StringPtr getBody();
 
     HeaderMap& getHeaders() { return headers_; }
+    // Puts a value in place of the field's, whatever it was (a call that settles its outcome
+    // by another request).
     void setHeader(const std::string& name, StringPtr value);
+    // One field of the answer as it came: a repeated name keeps its last value, except that
+    // a field that identifies the object (wcomFieldIdentifiesObject) given again with another
+    // value is conflicting: it leaves the map, and no later value of it is taken, so that
+    // every reader finds it absent (unknown).
     void setHeader(std::string_view name, std::string_view value);
     StringPtr getHeader(const std::string& name) const;
+    // Whether the answer gave the field twice with different values (it is then absent).
+    bool isConflicting(std::string_view name) const;
     void reserveHeader(size_t n) { headers_.reserve(n); }
-    // Sets every header of an answer, in order (a repeated name keeps its last value): each
+    // Sets every field of an answer, in order, each as setHeader(name, value) does: each
     // element has `name` and `value` (string views). The values share one block rather than
     // one allocation each; each is still a string of its own. Credential headers
     // (WcomSecretMask::isSecretHeader) get a string of their own, so that no other value
@@ -62,11 +71,15 @@ protected:
     void replaceStatus(std::shared_ptr<WdoStatus> status) { status_ = std::move(status); }
 
 private:
+    void receiveField(std::string_view name, StringPtr value);
+
     StringPtr body_;
     int32_t retryCnt_ = -1;
     std::span<char> bodyView_;
     std::shared_ptr<WdoStatus> status_;
     HeaderMap headers_;
+    // Names of the identifying fields given twice with different values, in this answer.
+    std::vector<std::string> conflicting_;
 };
 
 template <typename Headers>
@@ -89,6 +102,6 @@ void WdoHttpResponse::setHeaders(const Headers& headers) {
             text = std::string(header.value);
             value = StringPtr(values, &text);
         }
-        headers_.insert_or_assign(std::string(header.name), std::move(value));
+        receiveField(header.name, std::move(value));
     }
 }

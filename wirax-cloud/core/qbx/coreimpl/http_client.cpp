@@ -17,9 +17,12 @@
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include "coroutine/coro_http/http_define.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomHeaderMap.h"
+#include "wirax-base/core/WcomHostPort.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_exception.h"
 
@@ -63,7 +66,8 @@ namespace {
 
 struct ParsedUrl {
     bool https = false;
-    std::string host;
+    std::string host;     // as the URL writes it (an IPv6 literal in brackets), for the Host field
+    std::string address;  // the host as resolved and checked: an IPv6 literal without brackets
     std::string port;
     std::string target;
 };
@@ -84,15 +88,14 @@ std::optional<ParsedUrl> ParseUrl(const std::string& url) {
     const size_t pathStart = url.find('/', authorityStart);
     const std::string authority = url.substr(authorityStart, pathStart - authorityStart);
     parsed.target = pathStart == std::string::npos ? "/" : url.substr(pathStart);
-    const size_t colon = authority.rfind(':');
-    if (colon == std::string::npos) {
-        parsed.host = authority;
-        parsed.port = parsed.https ? "443" : "80";
-    } else {
-        parsed.host = authority.substr(0, colon);
-        parsed.port = authority.substr(colon + 1);
+    std::optional<WcomHostPort> split = wcomSplitHostPort(authority);
+    if (!split) {
+        return std::nullopt;
     }
-    if (parsed.host.empty() || parsed.port.empty()) {
+    parsed.host = std::move(split->host);
+    parsed.port = split->port.value_or(parsed.https ? "443" : "80");
+    parsed.address = std::string(wcomUnbracketedHost(parsed.host));
+    if (parsed.address.empty() || parsed.port.empty()) {
         return std::nullopt;
     }
     return parsed;
@@ -219,7 +222,7 @@ bool HttpConnection::InitChannel() {
     }
     try {
         tcp::resolver resolver(transport.ioc);
-        transport.addresses = resolver.resolve(parsed->host, parsed->port);
+        transport.addresses = resolver.resolve(parsed->address, parsed->port);
     } catch (const std::exception&) {
         return false;
     }
@@ -298,7 +301,7 @@ int32_t HttpConnection::SendRequest() {
         if (transport.peer.https) {
             // The peer's certificate must chain to a trusted root and name the exact host;
             // SNI carries that host (IP literals are sent without SNI, as TLS requires).
-            const std::string& host = transport.peer.host;
+            const std::string& host = transport.peer.address;
             if (!IsIpLiteral(host) && SSL_set_tlsext_host_name(transport.tls->native_handle(), host.c_str()) != 1) {
                 return Fail(kStatusTlsFailed, "TLS setup failed.");
             }
@@ -383,12 +386,21 @@ int32_t HttpConnection::SendRequest() {
     if (!response.keep_alive()) {
         transport.Close();
     }
+    // A repeated name keeps its first value; a field that identifies the content given twice
+    // with different values is left out: neither value can be believed.
+    std::vector<std::string> conflicting;
     for (const auto& field : response) {
         std::string name(field.name_string());
         std::string value(field.value());
         StringTrim(&name);
         StringTrim(&value);
-        mResponseHeaders.emplace(std::move(name), std::move(value));
+        const auto [it, inserted] = mResponseHeaders.emplace(name, value);
+        if (!inserted && it->second != value && wcomFieldIdentifiesObject(name)) {
+            conflicting.push_back(std::move(name));
+        }
+    }
+    for (const auto& name : conflicting) {
+        mResponseHeaders.erase(name);
     }
     mResponseBody = std::move(response.body());
     const int code = static_cast<int>(response.result_int());

@@ -169,6 +169,88 @@ TEST(QbxHttpPoolTest, TrimsResponseHeaderValuesAndKeepsTheFirstOfARepeatedName) 
     EXPECT_EQ(connection.GetResponseHeaders().find("x-qbx-traceinfo")->second, "t1");
 }
 
+// A field that identifies the content (its digest, its tag) given twice with different values,
+// in any spelling, is left out: the answer is read as one that carries none. Given twice with
+// one value it stays, and any other field keeps its first value.
+TEST(QbxHttpPoolTest, AnIdentifyingFieldGivenTwiceWithAnotherValueIsLeftOut) {
+    const struct {
+        const char* name;
+        std::string fields;
+        const char* field;
+        const char* value;  // null when the field must be absent
+    } cases[] = {
+        {"digest twice, two values", "x-qbx-contentmd5: AAAA\r\nx-qbx-contentmd5: BBBB\r\n", "x-qbx-contentmd5",
+         nullptr},
+        {"digest in two spellings", "X-Qbx-ContentMD5: AAAA\r\nx-qbx-contentmd5: BBBB\r\n", "x-qbx-contentmd5",
+         nullptr},
+        {"tag thrice, the last as the first", "ETag: \"a\"\r\netag: \"b\"\r\nETag: \"a\"\r\n", "ETag", nullptr},
+        {"digest twice, one value", "x-qbx-contentmd5: AAAA\r\nX-QBX-CONTENTMD5: AAAA\r\n", "x-qbx-contentmd5", "AAAA"},
+        {"another field twice", "x-qbx-requestid: r1\r\nx-qbx-requestid: r2\r\n", "x-qbx-requestid", "r1"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        CannedServer server(Answer("200 OK", k.fields, "ok"));
+        HttpConnection connection(2000, 5000, false);
+        connection.SetURL(server.Url());
+        ASSERT_EQ(connection.SendRequest(), 200);
+        const auto& headers = connection.GetResponseHeaders();
+        const auto found = headers.find(k.field);
+        if (k.value == nullptr) {
+            EXPECT_EQ(found, headers.end()) << found->second;
+        } else {
+            ASSERT_NE(found, headers.end());
+            EXPECT_EQ(found->second, k.value);
+        }
+    }
+}
+
+// The body's length is read as every transport reads it: given twice with different values,
+// or not in plain decimal digits, it fails the answer; given twice with one value it frames
+// the body.
+TEST(QbxHttpPoolTest, ALengthGivenTwiceOrNotInPlainDigitsFailsTheAnswer) {
+    const struct {
+        const char* name;
+        std::string lengths;  // the Content-Length lines
+        int32_t status;
+    } cases[] = {
+        {"two values", "Content-Length: 5\r\nContent-Length: 12\r\n", HttpConnection::kStatusBadAnswer},
+        {"a sign", "Content-Length: +5\r\n", HttpConnection::kStatusBadAnswer},
+        {"two numbers", "Content-Length: 5 5\r\n", HttpConnection::kStatusBadAnswer},
+        {"not digits", "Content-Length: 5x\r\n", HttpConnection::kStatusBadAnswer},
+        {"negative", "Content-Length: -5\r\n", HttpConnection::kStatusBadAnswer},
+        {"one value twice", "Content-Length: 5\r\nContent-Length: 5\r\n", 200},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        CannedServer server("HTTP/1.1 200 OK\r\n" + k.lengths + "\r\nhello-WRONG-", true);
+        HttpConnection connection(2000, 2000, false);
+        connection.SetURL(server.Url());
+        EXPECT_EQ(connection.SendRequest(), k.status) << connection.GetCurlMessage();
+        if (k.status == 200) {
+            EXPECT_EQ(connection.GetResponseBody(), "hello");
+        }
+    }
+}
+
+// An IPv6 literal endpoint, written in brackets as a URL writes it, is reached, and its socket
+// is kept for the next send.
+TEST(QbxHttpPoolTest, AnIpv6LiteralEndpointIsReached) {
+    using wirax::testing::ScriptedHttpPeer;
+    ScriptedHttpPeer peer(
+        [](int n) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("v6-" + std::to_string(n))}}; }, {},
+        std::chrono::milliseconds(50), ScriptedHttpPeer::Loopback::V6);
+    ASSERT_TRUE(peer.ok());
+    HttpConnection connection(2000, 5000, false);
+    for (int i = 0; i < 2; ++i) {
+        connection.Reset();
+        connection.SetURL("http://" + peer.endpoint() + "/PutRow");
+        connection.SetRequestBody("payload");
+        ASSERT_EQ(connection.SendRequest(), 200) << connection.GetCurlMessage();
+        EXPECT_EQ(connection.GetResponseBody(), "v6-" + std::to_string(i));
+    }
+    EXPECT_EQ(peer.connections(), 1) << "the socket to the literal was kept";
+}
+
 TEST(QbxHttpPoolTest, TransportFailuresAreNegativeStatusesWithTheirText) {
     struct Case {
         const char* name;
