@@ -7,11 +7,14 @@
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-tools-nextarch/common/WfsCmdMain.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsFsckCmdRunner.h"
+#include "wirax-base/core/WcomMaskedStreams.h"
 #include "wirax-base/core/WcomWaitNotice.h"
 
 int main(int argc, char** argv) {
     // The event loops end before main returns, ahead of static teardown.
     coro_io::process_pools_scope pools;
+    // What the program prints carries no secret it holds, whichever line quotes one.
+    WcomMaskedStreams::install();
     // Standard output carries the result lines and the one error line only: a log line
     // written before a command has started its file log goes to standard error.
     spdlog::set_default_logger(spdlog::stderr_color_mt("wiraxfsck-start"));

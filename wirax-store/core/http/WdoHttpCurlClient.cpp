@@ -167,7 +167,8 @@ size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
             value.remove_prefix(1);
         }
         state->response->setHeader(name, value);
-        VLOG(99) << "Response header " << name << ", value " << WcomSecretMask::maskHeaderValue(name, value);
+        VLOG(99) << "Response header " << name << ", value "
+                 << WcomSecretMask::maskAnswer(WcomSecretMask::maskHeaderValue(name, value));
     }
     return len;
 }
