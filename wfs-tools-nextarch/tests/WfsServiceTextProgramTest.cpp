@@ -338,6 +338,7 @@ TEST_F(WfsServiceTextProgramTest, CredentialsEchoedInAnyFieldInAnyFormAreMaskedE
         const char* name;
         bool objectStore;
         std::string fault;
+        bool retried = false;  // a failure the command retries, and says so on standard error
     };
     const std::string getMigFileInfo = R"("method": "POST", "headers": {"x-kvy-hdfs-extend-field": "getMigFileInfo"})";
     const Kind kinds[] = {
@@ -347,7 +348,8 @@ TEST_F(WfsServiceTextProgramTest, CredentialsEchoedInAnyFieldInAnyFormAreMaskedE
              R"(</errMsg></response>"})"},
         {"namespace 500 body", false,
          "{" + getMigFileInfo + R"(, "count": -1, "status": 500, )" + headers + R"(, "body": ")" + jsonText(echo) +
-             R"("})"},
+             R"("})",
+         true},
         {"namespace x-kvy-err", false,
          "{" + getMigFileInfo + R"(, "count": -1, "status": 403, "reply_headers": {"x-kvy-err": ")" + base64(echo) +
              R"(", "x-kvy-request-id": ")" + jsonText(echo) + R"("}})"},
@@ -361,48 +363,62 @@ TEST_F(WfsServiceTextProgramTest, CredentialsEchoedInAnyFieldInAnyFormAreMaskedE
         std::string(R"({"test-ak": {"secret": ")") + kHeldSecret + R"(", "token": ")" + kHeldToken + R"("}})";
     const std::string block = std::string(kDataDir) + "/.tqrdata/71";
     const auto metrics = configDir() / "metrics";
+    // Every transport at every verbosity with the default retry count (at a short interval),
+    // and the default retry count and interval on one.
+    struct Setting {
+        const char* transport;
+        int verbosity;
+        const char* retryInterval;
+    };
+    std::vector<Setting> settings;
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        for (const int verbosity : {0, 1, 9, 99}) settings.push_back({transport, verbosity, "10"});
+    }
+    settings.push_back({"coro", 0, "500"});
     for (const auto& kind : kinds) {
-        for (const char* transport : {"coro", "curl", "brpc"}) {
-            for (const int verbosity : {0, 1, 9, 99}) {
-                SCOPED_TRACE(std::string(kind.name) + " on " + transport + " at verbosity " +
-                             std::to_string(verbosity));
-                ASSERT_EQ(namespaceService().request("DELETE", "/__control/fault").status, 200);
-                ASSERT_EQ(objectStore().request("DELETE", "/__control/fault").status, 200);
-                ASSERT_EQ(namespaceService().request("POST", "/__control/keys", keys).status, 200);
-                ASSERT_EQ(objectStore().request("POST", "/__control/keys", keys).status, 200);
-                inodes(R"([{"path": "/m", "length": 9, "storagePolicy": 67, "fileId": 500}])");
-                objects(R"([{"key": ")" + block + R"(", "size": 3, "storage_class": "Archive"}])");
-                ASSERT_TRUE(kind.objectStore ? objectStore().addFault(kind.fault)
-                                             : namespaceService().addFault(kind.fault));
-                for (const auto& dir : {configDir() / "logs", metrics}) {
-                    std::filesystem::remove_all(dir);
-                    std::filesystem::create_directories(dir);
+        for (const auto& [transport, verbosity, retryInterval] : settings) {
+            SCOPED_TRACE(std::string(kind.name) + " on " + transport + " at verbosity " + std::to_string(verbosity) +
+                         ", retry interval " + retryInterval);
+            ASSERT_EQ(namespaceService().request("DELETE", "/__control/fault").status, 200);
+            ASSERT_EQ(objectStore().request("DELETE", "/__control/fault").status, 200);
+            ASSERT_EQ(namespaceService().request("POST", "/__control/keys", keys).status, 200);
+            ASSERT_EQ(objectStore().request("POST", "/__control/keys", keys).status, 200);
+            inodes(R"([{"path": "/m", "length": 9, "storagePolicy": 67, "fileId": 500}])");
+            objects(R"([{"key": ")" + block + R"(", "size": 3, "storage_class": "Archive"}])");
+            ASSERT_TRUE(kind.objectStore ? objectStore().addFault(kind.fault)
+                                         : namespaceService().addFault(kind.fault));
+            for (const auto& dir : {configDir() / "logs", metrics}) {
+                std::filesystem::remove_all(dir);
+                std::filesystem::create_directories(dir);
+            }
+            configure({{"accessKeySecret", kHeldSecret},
+                       {"securityToken", kHeldToken},
+                       {"retry.count", "5"},
+                       {"retry.interval.millisecond", retryInterval},
+                       {"http.impl", transport},
+                       {"metrics.file.enable", "true"},
+                       {"metrics.file.dir", metrics.string()},
+                       {"metrics.file.interval.sec", "1"}},
+                      verbosity);
+            const auto result =
+                kind.objectStore ? run({"-restoreBlock", "-tqrUri", rootUri(), "-block", block}) : getInfo();
+            EXPECT_EQ(result.exit, 1) << result.out << result.err;
+            EXPECT_NE(result.out.find("******"), std::string::npos) << result.out;
+            if (kind.retried) {
+                EXPECT_NE(result.err.find("WARN: namespace service "), std::string::npos) << result.err;
+            }
+            std::map<std::string, std::string> texts{{"standard output", result.out}, {"standard error", result.err}};
+            for (const auto& dir : {configDir() / "logs", metrics}) {
+                for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+                    if (!entry.is_regular_file()) continue;
+                    std::ifstream in(entry.path());
+                    texts[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
                 }
-                configure({{"accessKeySecret", kHeldSecret},
-                           {"securityToken", kHeldToken},
-                           {"http.impl", transport},
-                           {"metrics.file.enable", "true"},
-                           {"metrics.file.dir", metrics.string()},
-                           {"metrics.file.interval.sec", "1"}},
-                          verbosity);
-                const auto result =
-                    kind.objectStore ? run({"-restoreBlock", "-tqrUri", rootUri(), "-block", block}) : getInfo();
-                EXPECT_EQ(result.exit, 1) << result.out << result.err;
-                EXPECT_NE(result.out.find("******"), std::string::npos) << result.out;
-                std::map<std::string, std::string> texts{{"standard output", result.out},
-                                                         {"standard error", result.err}};
-                for (const auto& dir : {configDir() / "logs", metrics}) {
-                    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-                        if (!entry.is_regular_file()) continue;
-                        std::ifstream in(entry.path());
-                        texts[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-                    }
-                }
-                for (const auto& [where, text] : texts) {
-                    for (const auto& canary : canaries()) {
-                        const auto at = text.find(canary);
-                        EXPECT_EQ(at, std::string::npos) << canary << " in " << where << ": " << lineAround(text, at);
-                    }
+            }
+            for (const auto& [where, text] : texts) {
+                for (const auto& canary : canaries()) {
+                    const auto at = text.find(canary);
+                    EXPECT_EQ(at, std::string::npos) << canary << " in " << where << ": " << lineAround(text, at);
                 }
             }
         }
