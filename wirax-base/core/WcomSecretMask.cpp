@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -373,12 +374,59 @@ namespace {
 struct WcomHeldSnapshot {
     std::vector<std::string> values;   // in the order they were held, oldest first
     std::vector<std::string> longest;  // the same, longest first: a value inside another loses
-    std::array<bool, 256> starts{};    // the bytes at which a form of some value may begin
+    // By first byte, the values (indices into `longest`, longest first) that begin with it.
+    std::array<std::vector<size_t>, 256> byFirst;
+    std::array<bool, 256> starts{};  // the bytes at which a form of some value may begin
 };
 
+// Writers change the snapshot under the mutex, then the generation (0 while nothing is
+// held). Readers compare the generation with the one their thread last saw and take the
+// snapshot again only when it moved, so that masking a line costs one atomic load and no
+// shared write.
 std::mutex wcomHeldMutex;
 std::atomic<std::shared_ptr<const WcomHeldSnapshot>> wcomHeld;
-std::atomic<bool> wcomAnyHeld{false};
+std::atomic<uint64_t> wcomHeldGeneration{0};
+uint64_t wcomHeldChanges = 0;  // under the mutex
+
+struct WcomHeldCache {
+    uint64_t generation = 0;
+    std::shared_ptr<const WcomHeldSnapshot> snapshot;
+};
+// Trivially destructible, so still readable while the thread's other thread-local objects
+// are destroyed (which may log); the owner frees the cache and marks it gone.
+thread_local WcomHeldCache* wcomThreadHeldCache = nullptr;
+thread_local bool wcomThreadHeldCacheGone = false;
+struct WcomHeldCacheOwner {
+    void touch() {}
+    ~WcomHeldCacheOwner() {
+        WcomHeldCache* cache = wcomThreadHeldCache;
+        wcomThreadHeldCache = nullptr;
+        wcomThreadHeldCacheGone = true;
+        delete cache;
+    }
+};
+thread_local WcomHeldCacheOwner wcomHeldCacheOwner;
+
+// The snapshot to mask with, null when nothing is held; `keep` holds it when the thread has
+// no cache any more.
+const WcomHeldSnapshot* wcomCurrentHeld(std::shared_ptr<const WcomHeldSnapshot>& keep) {
+    const uint64_t generation = wcomHeldGeneration.load(std::memory_order_acquire);
+    if (generation == 0) return nullptr;
+    WcomHeldCache* cache = wcomThreadHeldCache;
+    if (cache == nullptr) {
+        if (wcomThreadHeldCacheGone) {
+            keep = wcomHeld.load(std::memory_order_acquire);
+            return keep.get();
+        }
+        wcomHeldCacheOwner.touch();  // registers the cache's destruction at thread exit
+        cache = wcomThreadHeldCache = new WcomHeldCache();
+    }
+    if (cache->generation != generation) {
+        cache->snapshot = wcomHeld.load(std::memory_order_acquire);
+        cache->generation = generation;
+    }
+    return cache->snapshot.get();
+}
 
 int wcomHexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -457,6 +505,15 @@ size_t wcomXmlUnit(std::string_view text, size_t at, unsigned char& byte) {
     return k + 1;
 }
 
+// The escaped byte that begins at `at` (percent-, JSON- or XML-escaped) and its length; 0
+// when none begins there.
+size_t wcomEscapedUnit(std::string_view text, size_t at, unsigned char& byte) {
+    if (text[at] == '%') return wcomPercentUnit(text, at, byte);
+    if (text[at] == '\\') return wcomJsonUnit(text, at, byte);
+    if (text[at] == '&') return wcomXmlUnit(text, at, byte);
+    return 0;
+}
+
 // The end of the form of `value` that begins at `at`, or 0 when none does. Each byte of the
 // value may be written as it is or escaped in any of the ways a service echoes text.
 size_t wcomHeldMatch(std::string_view text, size_t at, std::string_view value) {
@@ -464,20 +521,7 @@ size_t wcomHeldMatch(std::string_view text, size_t at, std::string_view value) {
     for (const char wanted : value) {
         if (j >= text.size()) return 0;
         unsigned char byte = 0;
-        size_t unit = 0;
-        switch (text[j]) {
-            case '%':
-                unit = wcomPercentUnit(text, j, byte);
-                break;
-            case '\\':
-                unit = wcomJsonUnit(text, j, byte);
-                break;
-            case '&':
-                unit = wcomXmlUnit(text, j, byte);
-                break;
-            default:
-                break;
-        }
+        const size_t unit = wcomEscapedUnit(text, j, byte);
         if (unit > 0 && byte == static_cast<unsigned char>(wanted)) {
             j += unit;
         } else if (text[j] == wanted) {
@@ -495,8 +539,10 @@ std::shared_ptr<const WcomHeldSnapshot> wcomMakeSnapshot(std::vector<std::string
     snapshot->longest = snapshot->values;
     std::stable_sort(snapshot->longest.begin(), snapshot->longest.end(),
                      [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const auto& value : snapshot->values) {
-        snapshot->starts[static_cast<unsigned char>(value[0])] = true;
+    for (size_t k = 0; k < snapshot->longest.size(); ++k) {
+        const auto first = static_cast<unsigned char>(snapshot->longest[k][0]);
+        snapshot->byFirst[first].push_back(k);
+        snapshot->starts[first] = true;
     }
     if (!snapshot->values.empty()) {
         snapshot->starts['%'] = snapshot->starts['\\'] = snapshot->starts['&'] = true;
@@ -521,36 +567,48 @@ void WcomSecretMask::holdSecret(std::string_view value) {
     values.emplace_back(value);
     if (values.size() > kMaxHeld) values.erase(values.begin());
     wcomHeld.store(wcomMakeSnapshot(std::move(values)), std::memory_order_release);
-    wcomAnyHeld.store(true, std::memory_order_release);
+    wcomHeldGeneration.store(++wcomHeldChanges, std::memory_order_release);
 }
 
 void WcomSecretMask::forgetHeldSecrets() {
     std::lock_guard<std::mutex> lock(wcomHeldMutex);
-    wcomAnyHeld.store(false, std::memory_order_release);
     wcomHeld.store(nullptr, std::memory_order_release);
+    ++wcomHeldChanges;
+    wcomHeldGeneration.store(0, std::memory_order_release);
 }
 
 bool WcomSecretMask::maskHeldInto(std::string_view text, std::string& masked) {
-    if (!wcomAnyHeld.load(std::memory_order_acquire) || text.empty()) return false;
-    const auto snapshot = wcomHeld.load(std::memory_order_acquire);
-    if (!snapshot) return false;
+    if (text.empty()) return false;
+    std::shared_ptr<const WcomHeldSnapshot> keep;
+    const WcomHeldSnapshot* snapshot = wcomCurrentHeld(keep);
+    if (snapshot == nullptr) return false;
     bool found = false;
     size_t copied = 0;  // text before this is in `masked` already
     for (size_t i = 0; i < text.size(); ++i) {
-        if (!snapshot->starts[static_cast<unsigned char>(text[i])]) continue;
-        for (const auto& value : snapshot->longest) {
-            const size_t end = wcomHeldMatch(text, i, value);
-            if (end == 0) continue;
-            if (!found) {
-                masked.clear();
-                masked.reserve(text.size());
-                found = true;
+        const auto raw = static_cast<unsigned char>(text[i]);
+        if (!snapshot->starts[raw]) continue;
+        // The values that may begin here: those whose first byte is written escaped at this
+        // place, then those whose first byte stands here as it is.
+        unsigned char decoded = 0;
+        const bool escaped = wcomEscapedUnit(text, i, decoded) > 0 && decoded != raw;
+        size_t end = 0;
+        for (const bool asEscaped : {true, false}) {
+            if (asEscaped && !escaped) continue;
+            for (const size_t k : snapshot->byFirst[asEscaped ? decoded : raw]) {
+                end = wcomHeldMatch(text, i, snapshot->longest[k]);
+                if (end != 0) break;
             }
-            masked.append(text.substr(copied, i - copied)).append(kMasked);
-            copied = end;
-            i = end - 1;
-            break;
+            if (end != 0) break;
         }
+        if (end == 0) continue;
+        if (!found) {
+            masked.clear();
+            masked.reserve(text.size());
+            found = true;
+        }
+        masked.append(text.substr(copied, i - copied)).append(kMasked);
+        copied = end;
+        i = end - 1;
     }
     if (found) masked.append(text.substr(copied));
     return found;
