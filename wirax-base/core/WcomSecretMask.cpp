@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -376,7 +377,8 @@ struct WcomHeldSnapshot {
     std::vector<std::string> longest;  // the same, longest first: a value inside another loses
     // By first byte, the values (indices into `longest`, longest first) that begin with it.
     std::array<std::vector<size_t>, 256> byFirst;
-    std::array<bool, 256> starts{};  // the bytes at which a form of some value may begin
+    std::array<bool, 256> starts{};         // the bytes at which a form of some value may begin
+    std::vector<unsigned char> startBytes;  // the same bytes, each once
 };
 
 // Writers change the snapshot under the mutex, then the generation (0 while nothing is
@@ -547,6 +549,9 @@ std::shared_ptr<const WcomHeldSnapshot> wcomMakeSnapshot(std::vector<std::string
     if (!snapshot->values.empty()) {
         snapshot->starts['%'] = snapshot->starts['\\'] = snapshot->starts['&'] = true;
     }
+    for (size_t b = 0; b < snapshot->starts.size(); ++b) {
+        if (snapshot->starts[b]) snapshot->startBytes.push_back(static_cast<unsigned char>(b));
+    }
     return snapshot;
 }
 
@@ -577,38 +582,76 @@ void WcomSecretMask::forgetHeldSecrets() {
     wcomHeldGeneration.store(0, std::memory_order_release);
 }
 
+namespace {
+
+// At most this many distinct bytes at which a held value may begin are looked for with
+// memchr, each once per stretch of text; with more, every byte is looked up in the table.
+constexpr size_t kWcomSearchedStartBytes = 8;
+
+// The end of the held value that begins at `at` (as it is or escaped), or 0 when none does.
+size_t wcomHeldMatchAt(const WcomHeldSnapshot& snapshot, std::string_view text, size_t at) {
+    const auto raw = static_cast<unsigned char>(text[at]);
+    unsigned char decoded = 0;
+    const bool escaped = wcomEscapedUnit(text, at, decoded) > 0 && decoded != raw;
+    if (escaped) {
+        for (const size_t k : snapshot.byFirst[decoded]) {
+            if (const size_t end = wcomHeldMatch(text, at, snapshot.longest[k]); end != 0) return end;
+        }
+    }
+    for (const size_t k : snapshot.byFirst[raw]) {
+        if (const size_t end = wcomHeldMatch(text, at, snapshot.longest[k]); end != 0) return end;
+    }
+    return 0;
+}
+
+size_t wcomFindByte(std::string_view text, unsigned char byte, size_t from) {
+    if (from >= text.size()) return text.size();
+    const void* found = std::memchr(text.data() + from, byte, text.size() - from);
+    return found == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(found) - text.data());
+}
+
+}  // namespace
+
 bool WcomSecretMask::maskHeldInto(std::string_view text, std::string& masked) {
     if (text.empty()) return false;
     std::shared_ptr<const WcomHeldSnapshot> keep;
     const WcomHeldSnapshot* snapshot = wcomCurrentHeld(keep);
     if (snapshot == nullptr) return false;
+    const auto& bytes = snapshot->startBytes;
+    const bool searched = bytes.size() <= kWcomSearchedStartBytes;
+    std::array<size_t, kWcomSearchedStartBytes> next{};  // each start byte's next place at or after i
+    if (searched) {
+        for (size_t b = 0; b < bytes.size(); ++b) next[b] = wcomFindByte(text, bytes[b], 0);
+    }
     bool found = false;
     size_t copied = 0;  // text before this is in `masked` already
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto raw = static_cast<unsigned char>(text[i]);
-        if (!snapshot->starts[raw]) continue;
-        // The values that may begin here: those whose first byte is written escaped at this
-        // place, then those whose first byte stands here as it is.
-        unsigned char decoded = 0;
-        const bool escaped = wcomEscapedUnit(text, i, decoded) > 0 && decoded != raw;
-        size_t end = 0;
-        for (const bool asEscaped : {true, false}) {
-            if (asEscaped && !escaped) continue;
-            for (const size_t k : snapshot->byFirst[asEscaped ? decoded : raw]) {
-                end = wcomHeldMatch(text, i, snapshot->longest[k]);
-                if (end != 0) break;
+    size_t i = 0;
+    while (true) {
+        if (searched) {
+            i = text.size();
+            for (size_t b = 0; b < bytes.size(); ++b) i = std::min(i, next[b]);
+        } else {
+            while (i < text.size() && !snapshot->starts[static_cast<unsigned char>(text[i])]) ++i;
+        }
+        if (i >= text.size()) break;
+        const size_t end = wcomHeldMatchAt(*snapshot, text, i);
+        if (end == 0) {
+            ++i;
+        } else {
+            if (!found) {
+                masked.clear();
+                masked.reserve(text.size());
+                found = true;
             }
-            if (end != 0) break;
+            masked.append(text.substr(copied, i - copied)).append(kMasked);
+            copied = end;
+            i = end;
         }
-        if (end == 0) continue;
-        if (!found) {
-            masked.clear();
-            masked.reserve(text.size());
-            found = true;
+        if (searched) {
+            for (size_t b = 0; b < bytes.size(); ++b) {
+                if (next[b] < i) next[b] = wcomFindByte(text, bytes[b], i);
+            }
         }
-        masked.append(text.substr(copied, i - copied)).append(kMasked);
-        copied = end;
-        i = end - 1;
     }
     if (found) masked.append(text.substr(copied));
     return found;

@@ -182,6 +182,14 @@ TEST_F(WcomHeldSecretsTest, HeldValuesAreMaskedInEveryFormAServiceEchoesWhatever
         std::string into;
         EXPECT_EQ(WcomSecretMask::maskHeldInto(text, into), text != masked) << text;
     }
+    // With more bytes a held value may begin with than are searched for one by one, every
+    // byte is looked up instead: the same texts, the same masks.
+    for (char first = 'A'; first <= 'I'; ++first) {
+        WcomSecretMask::holdSecret(std::string(1, first) + "-other-held");
+    }
+    for (const auto& [text, masked] : cases) {
+        EXPECT_EQ(WcomSecretMask::maskHeld(text), masked) << text;
+    }
     const auto same = std::make_shared<std::string>("nothing held here");
     EXPECT_EQ(WcomSecretMask::maskHeld(same), same);
     EXPECT_EQ(*WcomSecretMask::maskHeld(std::make_shared<std::string>(kToken)), "******");
