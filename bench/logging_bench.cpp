@@ -1,7 +1,9 @@
 // Cost of a glog-style statement against a direct call of the logging library with the
 // same logger and line pattern, synchronous (flushed per message, as the synchronous
 // file logging does) and asynchronous (queue of 10000, one worker, block when full); and
-// the cost of a verbose statement above the process verbosity.
+// the cost of a verbose statement above the process verbosity; and the cost of freeing a
+// typical line of the secrets the process holds, with none, two and sixty-four held, for a
+// line that carries none of them and one that carries one.
 #include <benchmark/benchmark.h>
 #include <spdlog/async.h>
 #include <spdlog/sinks/rotating_file_sink.h>
@@ -16,6 +18,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomLogLibrary.h"
 #include "wirax-base/core/WcomLogging.h"
+#include "wirax-base/core/WcomSecretMask.h"
 
 namespace {
 
@@ -92,6 +95,24 @@ void BM_VlogAboveVerbosity(benchmark::State& state) {
     }
 }
 
+// Arguments: how many values are held, and whether the line carries one of them.
+void BM_MaskHeldSecrets(benchmark::State& state) {
+    WcomSecretMask::forgetHeldSecrets();
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        WcomSecretMask::holdSecret("HeldSecretValue/" + std::to_string(1000 + i) + "+Kp9Zq");
+    }
+    std::string line =
+        "[ RequestId : 65F2A1B0C3D4E5F60718293A ] Successfully getMigFileInfo of /user/hive/warehouse/t/p=1/"
+        "part-00000.orc dur 12 kvyServerElapsed 3 x%2Fy&amp;z";
+    if (state.range(1) != 0) line += " echo HeldSecretValue%2F1000%2BKp9Zq";
+    std::string masked;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(WcomSecretMask::maskHeldInto(line, masked));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+    WcomSecretMask::forgetHeldSecrets();
+}
+
 }  // namespace
 
 // Argument: the mode of benchLogger.
@@ -100,3 +121,4 @@ BENCHMARK(BM_DirectLibraryCall)->Arg(1)->Arg(0)->Arg(2);
 BENCHMARK(BM_GlogStyleInfo)->Arg(1)->Arg(0)->Threads(4);
 BENCHMARK(BM_DirectLibraryCall)->Arg(1)->Arg(0)->Threads(4);
 BENCHMARK(BM_VlogAboveVerbosity);
+BENCHMARK(BM_MaskHeldSecrets)->Args({0, 0})->Args({2, 0})->Args({2, 1})->Args({64, 0})->Args({64, 1});

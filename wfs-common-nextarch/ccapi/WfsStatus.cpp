@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "wirax-base/core/WcomSecretMask.h"
 namespace {
 
 constexpr std::string_view kRemoteException = "org.apache.hadoop.ipc.RemoteException";
@@ -124,10 +125,12 @@ WfsStatus::WfsStatus(WfsCode code, const std::string& message) : WfsStatus(code,
 WfsStatus::WfsStatus(WfsCode code, const std::string& message, const std::string& detail)
     : WdoStatus(static_cast<int>(code), message),
       code_(code),
-      message_(detail.empty() ? message : message + ": " + detail) {}
+      message_(WcomSecretMask::maskHeld(detail.empty() ? message : message + ": " + detail)) {}
 
 WfsStatus::WfsStatus(int code, const std::string& message)
-    : WdoStatus(code, message), code_(static_cast<WfsCode>(static_cast<uint16_t>(code))), message_(message) {}
+    : WdoStatus(code, message),
+      code_(static_cast<WfsCode>(static_cast<uint16_t>(code))),
+      message_(WcomSecretMask::maskHeld(message)) {}
 
 std::shared_ptr<WfsStatus> WfsStatus::Corruption(const std::string& message) {
     return std::make_shared<WfsStatus>(WfsCode::Corruption, message);

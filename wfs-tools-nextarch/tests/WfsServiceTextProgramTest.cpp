@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "wfs-tools-nextarch/tests/WfsFsckProgramSuite.h"
+#include "wirax-base/core/WcomBase64Util.h"
 #include "wirax-base/core/WcomShownText.h"
 
 namespace wfs_service_text_program_test {
@@ -59,6 +60,15 @@ std::vector<std::string> linesStartingWith(const std::string& text, const std::s
         at = end + 1;
     }
     return found;
+}
+
+// The line of `text` that holds position `at`, for a failure message.
+std::string lineAround(const std::string& text, size_t at) {
+    if (at == std::string::npos) return {};
+    const auto start = text.rfind('\n', at);
+    const auto end = text.find('\n', at);
+    const size_t first = start == std::string::npos ? 0 : start + 1;
+    return text.substr(first, (end == std::string::npos ? text.size() : end) - first);
 }
 
 // A local port nothing listens on.
@@ -255,6 +265,164 @@ TEST_F(WfsServiceTextProgramTest, AnObjectStoreThatRefusesConnectionsIsNamedWhil
     ASSERT_EQ(errors.size(), 1u) << result.out;
     EXPECT_NE(errors[0].find("object store "), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find(dead), std::string::npos) << errors[0];
+}
+
+// The canaries of the echo cases. The secret and the token are the ones the program signs
+// with (held by value); the other tokens and the signature are not the program's own and are
+// masked by the names they are echoed under. Every canary holds bytes that escaping changes.
+constexpr char kHeldSecret[] = "SeCrEt/4Rt+Yv9Q";
+constexpr char kHeldToken[] = "ToKeN8Hn/Kp+z=W";
+constexpr char kSignature[] = "SiGnAtUrE5c2lnX";
+
+// The token another key would carry, one per named form, so that a leak names its form.
+std::string otherToken(int form) { return "OtHeRtOk" + std::to_string(form) + "n7Lm"; }
+
+// Every form a service has echoed credentials in, joined into one text: the held values bare,
+// percent-encoded, JSON- and XML-escaped; and other credentials under their names inside a
+// JSON string, in single quotes, after "name:" and "name =", in a percent-encoded URL,
+// XML-escaped, as a JSON member, and a signature named in free text.
+std::string echoedForms() {
+    const std::string secret = kHeldSecret;
+    const std::string token = kHeldToken;
+    const auto jsonEscaped = [](std::string text) {
+        for (size_t at = 0; (at = text.find('/', at)) != std::string::npos; at += 2) text.insert(at, "\\");
+        return text;
+    };
+    const auto xmlEscaped = [](const std::string& text) {
+        std::string out;
+        for (const char c : text) out += c == '/' ? std::string("&#x2F;") : c == '+' ? "&#43;" : std::string(1, c);
+        return out;
+    };
+    const std::string forms[] = {
+        "busy " + secret + " and " + token + " here",
+        percentEncoded(secret) + " " + percentEncoded(token),
+        R"({"m":")" + jsonEscaped(secret) + R"(","t":")" + jsonEscaped(token) + R"("})",
+        "<m>" + xmlEscaped(secret) + "</m><t>" + xmlEscaped(token) + "</t>",
+        R"({\"AccessKeySecret\":\")" + otherToken(1) + R"(\",\"SecurityToken\":\")" + otherToken(1) + R"(\"})",
+        "{'AccessKeySecret': '" + otherToken(2) + "', 'SecurityToken': '" + otherToken(2) + "'}",
+        "AccessKeySecret: " + otherToken(3) + "; SecurityToken: " + otherToken(3),
+        "AccessKeySecret = " + otherToken(4) + ", SecurityToken = " + otherToken(4),
+        "http%3A%2F%2Fh%2Fb%3FX-Kvy-Security-Token%3D" + otherToken(5) + "%26x%3D1",
+        "&lt;SecurityToken&gt;" + otherToken(6) + "&lt;/SecurityToken&gt;",
+        R"({"AccessKeySecret":")" + otherToken(7) + R"(","SecurityToken":")" + otherToken(7) + R"("})",
+        std::string("SignatureProvided: ") + kSignature,
+    };
+    std::string all;
+    for (const auto& form : forms) all += (all.empty() ? "" : " | ") + form;
+    return all;
+}
+
+std::string base64(const std::string& text) {
+    std::string out(static_cast<size_t>(WcomBase64Util::base64EncodeMaxLength(static_cast<int>(text.size()))), '\0');
+    out.resize(static_cast<size_t>(WcomBase64Util::base64Encode(reinterpret_cast<const unsigned char*>(text.data()),
+                                                                static_cast<int>(text.size()), out.data())));
+    return out;
+}
+
+// What must never show: each canary as it is, and the held ones percent-encoded too.
+std::vector<std::string> canaries() {
+    std::vector<std::string> all{kHeldSecret, kHeldToken, percentEncoded(kHeldSecret), percentEncoded(kHeldToken),
+                                 kSignature};
+    for (int form = 1; form <= 7; ++form) all.push_back(otherToken(form));
+    return all;
+}
+
+// A service echoing credentials in every field of every kind of answer, in every form at
+// once, on every transport and at every verbosity: standard output, standard error, the log
+// files and the metrics files show none of them, and the error line says the text was masked.
+TEST_F(WfsServiceTextProgramTest, CredentialsEchoedInAnyFieldInAnyFormAreMaskedEverywhere) {
+    const std::string echo = echoedForms();
+    const std::string headers = R"("reply_headers": {"x-kvy-request-id": ")" + jsonText(echo) + R"(", "x-kvy-ec": ")" +
+                                jsonText(echo) + R"("})";
+    struct Kind {
+        const char* name;
+        bool objectStore;
+        std::string fault;
+        bool retried = false;  // a failure the command retries, and says so on standard error
+    };
+    const std::string getMigFileInfo = R"("method": "POST", "headers": {"x-kvy-hdfs-extend-field": "getMigFileInfo"})";
+    const Kind kinds[] = {
+        {"namespace error text", false,
+         "{" + getMigFileInfo + R"(, "count": -1, "status": 200, )" + headers +
+             R"(, "body": "<response><errCode>30001</errCode><errMsg>)" + percentEncoded(echo) +
+             R"(</errMsg></response>"})"},
+        {"namespace 500 body", false,
+         "{" + getMigFileInfo + R"(, "count": -1, "status": 500, )" + headers + R"(, "body": ")" + jsonText(echo) +
+             R"("})",
+         true},
+        {"namespace x-kvy-err", false,
+         "{" + getMigFileInfo + R"(, "count": -1, "status": 403, "reply_headers": {"x-kvy-err": ")" + base64(echo) +
+             R"(", "x-kvy-request-id": ")" + jsonText(echo) + R"("}})"},
+        {"object store error document", true,
+         R"({"method": "POST", "path_regex": "\\?restore", "count": -1, "status": 403, )" + headers +
+             R"(, "body": "<Error><Code>)" + jsonText(echo) + "</Code><Message>" + jsonText(echo) +
+             "</Message><RequestId>" + jsonText(echo) + "</RequestId><HostId>" + jsonText(echo) +
+             R"(</HostId></Error>"})"},
+    };
+    const std::string keys =
+        std::string(R"({"test-ak": {"secret": ")") + kHeldSecret + R"(", "token": ")" + kHeldToken + R"("}})";
+    const std::string block = std::string(kDataDir) + "/.tqrdata/71";
+    const auto metrics = configDir() / "metrics";
+    // Every transport at every verbosity with the default retry count (at a short interval),
+    // and the default retry count and interval on one.
+    struct Setting {
+        const char* transport;
+        int verbosity;
+        const char* retryInterval;
+    };
+    std::vector<Setting> settings;
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        for (const int verbosity : {0, 1, 9, 99}) settings.push_back({transport, verbosity, "10"});
+    }
+    settings.push_back({"coro", 0, "500"});
+    for (const auto& kind : kinds) {
+        for (const auto& [transport, verbosity, retryInterval] : settings) {
+            SCOPED_TRACE(std::string(kind.name) + " on " + transport + " at verbosity " + std::to_string(verbosity) +
+                         ", retry interval " + retryInterval);
+            ASSERT_EQ(namespaceService().request("DELETE", "/__control/fault").status, 200);
+            ASSERT_EQ(objectStore().request("DELETE", "/__control/fault").status, 200);
+            ASSERT_EQ(namespaceService().request("POST", "/__control/keys", keys).status, 200);
+            ASSERT_EQ(objectStore().request("POST", "/__control/keys", keys).status, 200);
+            inodes(R"([{"path": "/m", "length": 9, "storagePolicy": 67, "fileId": 500}])");
+            objects(R"([{"key": ")" + block + R"(", "size": 3, "storage_class": "Archive"}])");
+            ASSERT_TRUE(kind.objectStore ? objectStore().addFault(kind.fault)
+                                         : namespaceService().addFault(kind.fault));
+            for (const auto& dir : {configDir() / "logs", metrics}) {
+                std::filesystem::remove_all(dir);
+                std::filesystem::create_directories(dir);
+            }
+            configure({{"accessKeySecret", kHeldSecret},
+                       {"securityToken", kHeldToken},
+                       {"retry.count", "5"},
+                       {"retry.interval.millisecond", retryInterval},
+                       {"http.impl", transport},
+                       {"metrics.file.enable", "true"},
+                       {"metrics.file.dir", metrics.string()},
+                       {"metrics.file.interval.sec", "1"}},
+                      verbosity);
+            const auto result =
+                kind.objectStore ? run({"-restoreBlock", "-tqrUri", rootUri(), "-block", block}) : getInfo();
+            EXPECT_EQ(result.exit, 1) << result.out << result.err;
+            EXPECT_NE(result.out.find("******"), std::string::npos) << result.out;
+            if (kind.retried) {
+                EXPECT_NE(result.err.find("WARN: namespace service "), std::string::npos) << result.err;
+            }
+            std::map<std::string, std::string> texts{{"standard output", result.out}, {"standard error", result.err}};
+            for (const auto& dir : {configDir() / "logs", metrics}) {
+                for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+                    if (!entry.is_regular_file()) continue;
+                    std::ifstream in(entry.path());
+                    texts[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+                }
+            }
+            for (const auto& [where, text] : texts) {
+                for (const auto& canary : canaries()) {
+                    const auto at = text.find(canary);
+                    EXPECT_EQ(at, std::string::npos) << canary << " in " << where << ": " << lineAround(text, at);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace wfs_service_text_program_test

@@ -7,12 +7,15 @@
 #include "wfs-tools-nextarch/common/WfsCmdMain.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsFsckCmdRunner.h"
 #include "wirax-base/core/WcomBackgroundServices.h"
+#include "wirax-base/core/WcomMaskedStreams.h"
 #include "wirax-base/core/WcomWaitNotice.h"
 
 int main(int argc, char** argv) {
     // Every background service (the metrics dump, the cleaners, the workers) and then the
     // event loops end before main returns, ahead of static teardown; so they do on exit().
     WcomBackgroundServices::Scope services;
+    // What the program prints carries no secret it holds, whichever line quotes one.
+    WcomMaskedStreams::install();
     // Standard output carries the result lines and the one error line only: a log line
     // written before a command has started its file log goes to standard error.
     spdlog::set_default_logger(spdlog::stderr_color_mt("wiraxfsck-start"));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "wirax-base/core/WcomLogLibrary.h"
+#include "wirax-base/core/WcomSecretMask.h"
 
 int FLAGS_v = 0;
 
@@ -119,6 +120,12 @@ Spd2GlogLogMessage::~Spd2GlogLogMessage() {
     spdlog::logger* logger = spdlog::default_logger_raw();
     if (logger == nullptr) {
         return;
+    }
+    // Every statement reaches every sink through here: the secrets the process holds go now.
+    std::string masked;  // allocated only when a held value was found
+    if (WcomSecretMask::maskHeldInto(std::string_view(text, length), masked)) {
+        text = masked.data();
+        length = masked.size();
     }
     logger->log(spdlog::source_loc{spd2glogBaseName(file_), line_, nullptr}, glog2spdLevel[severity_],
                 spdlog::string_view_t(text, length));

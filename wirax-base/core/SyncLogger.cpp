@@ -11,6 +11,7 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/FileLogBackend.h"
 #include "wirax-base/core/WcomNullText.h"
+#include "wirax-base/core/WcomSecretMask.h"
 
 std::mutex SyncLogger::_m;
 
@@ -133,7 +134,8 @@ void SyncLogger::logLocked(const char* file, int line, int level, const char* te
     formatted << std::setfill('0') << kSyncLevelLetters[clamped] << (t->tm_mon + 1) << '/' << std::setw(2) << t->tm_mday
               << ' ' << std::setw(2) << t->tm_hour << ':' << std::setw(2) << t->tm_min << ':' << std::setw(2)
               << t->tm_sec << "  " << syncLoggerBaseName(file) << ':' << line << ' ' << wcomOrNull(text) << '\n';
-    const std::string lineText = formatted.str();
+    // The safe log and the streams it writes to never carry a secret the process holds.
+    const std::string lineText = WcomSecretMask::maskHeld(formatted.str());
     if (impl->toBackends) {
         for (const auto& backend : impl->backends) {
             if (backend->minLevel > level) {

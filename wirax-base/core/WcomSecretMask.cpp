@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -183,41 +189,97 @@ bool wcomAnswerSecretElement(std::string_view name) {
     return wcomAnswerSecretName(name);
 }
 
-// Whether `out`, which ends with ':', ends with a JSON member name ("name" and blanks before
-// the colon) that names a credential.
-bool wcomAnswerJsonSecretName(std::string_view out) {
-    size_t end = out.size() - 1;
-    while (end > 0 && out[end - 1] == ' ') {
-        --end;
+// The quotes a service puts around a name or a value: plain, escaped inside a JSON string,
+// and XML-escaped. The longer spellings come first.
+constexpr std::array<std::string_view, 6> kWcomQuotes = {"&quot;", "&apos;", "\\\"", "\\'", "\"", "'"};
+
+std::string_view wcomQuoteAt(std::string_view text, size_t at) {
+    const std::string_view rest = text.substr(at);
+    for (auto quote : kWcomQuotes) {
+        if (rest.starts_with(quote)) return quote;
     }
-    if (end < 2 || out[end - 1] != '"') {
-        return false;
+    return {};
+}
+
+std::string_view wcomQuoteEnding(std::string_view text) {
+    for (auto quote : kWcomQuotes) {
+        if (text.ends_with(quote)) return quote;
     }
-    const auto open = out.rfind('"', end - 2);
-    return open != std::string_view::npos && wcomAnswerSecretName(out.substr(open + 1, end - 2 - open));
+    return {};
+}
+
+bool wcomAsciiEqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k) {
+        const char x = (a[k] >= 'A' && a[k] <= 'Z') ? static_cast<char>(a[k] - 'A' + 'a') : a[k];
+        const char y = (b[k] >= 'A' && b[k] <= 'Z') ? static_cast<char>(b[k] - 'A' + 'a') : b[k];
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// A separator between a name and its value at `at`: '=' or ':', as they are or
+// percent-encoded ("%3D", "%3A"); its length, 0 when none.
+size_t wcomSeparatorAt(std::string_view text, size_t at, char& separator, bool& encoded) {
+    const char c = text[at];
+    if (c == '=' || c == ':') {
+        separator = c;
+        encoded = false;
+        return 1;
+    }
+    if (c != '%' || at + 2 >= text.size()) return 0;
+    const std::string_view code = text.substr(at, 3);
+    if (wcomAsciiEqualNoCase(code, "%3d") || wcomAsciiEqualNoCase(code, "%3a")) {
+        separator = wcomAsciiEqualNoCase(code, "%3d") ? '=' : ':';
+        encoded = true;
+        return 3;
+    }
+    return 0;
+}
+
+// Where an unquoted value that starts at `from` ends: at a blank, a quote, one of "&;,<>",
+// and in a percent-encoded text also at the encoded forms of those.
+size_t wcomWordEnd(std::string_view text, size_t from, bool encoded) {
+    for (size_t k = from; k < text.size(); ++k) {
+        const char c = text[k];
+        if (std::string_view("&;,<>\"' \t\r\n").find(c) != std::string_view::npos) return k;
+        if (encoded && c == '%' && k + 2 < text.size()) {
+            for (auto code : {"%26", "%3b", "%2c", "%20", "%22", "%27", "%3c"}) {
+                if (wcomAsciiEqualNoCase(text.substr(k, 3), code)) return k;
+            }
+        }
+    }
+    return text.size();
 }
 
 }  // namespace
 
+// A walk over the text that copies it to `out` and, at each element of a credential's name
+// and at each separator after a credential's name, copies kMasked instead of the value.
 std::string WcomSecretMask::maskAnswer(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
-        if (c == '<') {
-            size_t nameEnd = i + 1;
+        // An element, as it is or XML-escaped inside another text.
+        const bool escapedTag = c == '&' && text.substr(i).starts_with("&lt;");
+        if (c == '<' || escapedTag) {
+            const std::string_view open = escapedTag ? "&lt;" : "<";
+            const std::string_view close = escapedTag ? "&gt;" : ">";
+            size_t nameEnd = i + open.size();
             while (nameEnd < text.size() && wcomAnswerNameChar(text[nameEnd])) {
                 ++nameEnd;
             }
-            const std::string_view name = text.substr(i + 1, nameEnd - i - 1);
-            const auto tagEnd = text.find('>', nameEnd);
+            const std::string_view name = text.substr(i + open.size(), nameEnd - i - open.size());
+            const auto tagEnd = text.find(close, nameEnd);
             if (!name.empty() && tagEnd != std::string_view::npos && text[tagEnd - 1] != '/' &&
                 wcomAnswerSecretElement(name)) {
-                const std::string closing = "</" + std::string(name) + ">";
-                const auto end = text.find(closing, tagEnd + 1);
-                out.append(text.substr(i, tagEnd + 1 - i));
-                if (end != tagEnd + 1) {
+                const std::string closing = std::string(open) + "/" + std::string(name) + std::string(close);
+                const size_t contentStart = tagEnd + close.size();
+                const auto end = text.find(closing, contentStart);
+                out.append(text.substr(i, contentStart - i));
+                if (end != contentStart) {
                     out.append(kMasked);
                 }
                 if (end == std::string_view::npos) {
@@ -227,57 +289,75 @@ std::string WcomSecretMask::maskAnswer(std::string_view text) {
                 i = end + closing.size();
                 continue;
             }
+            out.append(open);
+            i += open.size();
+            continue;
+        }
+        char separator = 0;
+        bool encoded = false;
+        const size_t separatorSize = wcomSeparatorAt(text, i, separator, encoded);
+        if (separatorSize == 0) {
             out.push_back(c);
             ++i;
             continue;
         }
-        out.push_back(c);
-        ++i;
-        if (c != '=' && c != ':') {
-            continue;
+        // The name before the separator: blanks and a closing quote may stand between.
+        std::string_view before(out);
+        while (!before.empty() && (before.back() == ' ' || before.back() == '\t')) {
+            before.remove_suffix(1);
         }
-        if (c == ':' && wcomAnswerJsonSecretName(out)) {
-            // A JSON member of a credential's name: its string value goes, its quotes stay.
-            while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) {
-                out.push_back(text[i++]);
-            }
-            if (i < text.size() && text[i] == '"') {
-                out.push_back('"');
-                ++i;
-                size_t end = i;
-                while (end < text.size() && text[end] != '"') {
-                    end += text[end] == '\\' ? 2 : 1;
-                }
-                end = std::min(end, text.size());
-                if (end > i) {
-                    out.append(kMasked);
-                }
-                i = end;
-            }
-            continue;
-        }
-        size_t nameStart = out.size() - 1;
-        while (nameStart > 0 && wcomAnswerNameChar(out[nameStart - 1])) {
+        const std::string_view nameQuote = wcomQuoteEnding(before);
+        before.remove_suffix(nameQuote.size());
+        size_t nameStart = before.size();
+        while (nameStart > 0 && wcomAnswerNameChar(before[nameStart - 1])) {
             --nameStart;
         }
-        const std::string_view name(out.data() + nameStart, out.size() - 1 - nameStart);
-        if (name.empty()) {
+        const std::string_view name = before.substr(nameStart);
+        const bool secretHeader = separator == ':' && !encoded && nameQuote.empty() && isSecretHeader(name);
+        const bool secretName = !name.empty() && wcomAnswerSecretName(name);
+        const bool quotedName = !nameQuote.empty();
+        out.append(text.substr(i, separatorSize));  // `name` and `before` end here
+        i += separatorSize;
+        if (secretHeader) {
+            // A header line that carries credentials: the rest of the line goes.
+            auto valueEnd = text.find_first_of("\r\n<", i);
+            if (valueEnd == std::string_view::npos) {
+                valueEnd = text.size();
+            }
+            if (valueEnd > i) {
+                out.append(kMasked);
+            }
+            i = valueEnd;
             continue;
         }
-        size_t valueEnd = i;
-        if (c == '=' && wcomAnswerSecretName(name)) {
-            if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
-                // A quoted value: the quotes stay, what lies between them goes.
-                out.push_back(text[i]);
-                ++i;
-                valueEnd = text.find(out.back(), i);
-            } else {
-                valueEnd = text.find_first_of("&;,<>\"' \t\r\n", i);
-            }
-        } else if (c == ':' && isSecretHeader(name)) {
-            valueEnd = text.find_first_of("\r\n<", i);
-        } else {
+        if (!secretName) {
             continue;
+        }
+        // "name = value", "name: value": the blanks stay.
+        while (i < text.size() &&
+               (text[i] == ' ' || text[i] == '\t' || (quotedName && (text[i] == '\n' || text[i] == '\r')))) {
+            out.push_back(text[i++]);
+        }
+        const std::string_view valueQuote = wcomQuoteAt(text, i);
+        size_t valueEnd = i;
+        if (!valueQuote.empty()) {
+            // A quoted value: the quotes stay, what lies between them goes.
+            out.append(valueQuote);
+            i += valueQuote.size();
+            if (valueQuote == "\"") {
+                valueEnd = i;
+                while (valueEnd < text.size() && text[valueEnd] != '"') {
+                    valueEnd += text[valueEnd] == '\\' ? 2 : 1;
+                }
+                valueEnd = std::min(valueEnd, text.size());
+            } else {
+                valueEnd = text.find(valueQuote, i);
+            }
+        } else if (quotedName) {
+            // A JSON member of a credential's name whose value is no string: a number, null.
+            continue;
+        } else {
+            valueEnd = wcomWordEnd(text, i, encoded);
         }
         if (valueEnd == std::string_view::npos) {
             valueEnd = text.size();
@@ -288,4 +368,302 @@ std::string WcomSecretMask::maskAnswer(std::string_view text) {
         i = valueEnd;
     }
     return out;
+}
+
+namespace {
+
+struct WcomHeldSnapshot {
+    std::vector<std::string> values;   // in the order they were held, oldest first
+    std::vector<std::string> longest;  // the same, longest first: a value inside another loses
+    // By first byte, the values (indices into `longest`, longest first) that begin with it.
+    std::array<std::vector<size_t>, 256> byFirst;
+    std::array<bool, 256> starts{};         // the bytes at which a form of some value may begin
+    std::vector<unsigned char> startBytes;  // the same bytes, each once
+};
+
+// Writers change the snapshot under the mutex, then the generation (0 while nothing is
+// held). Readers compare the generation with the one their thread last saw and take the
+// snapshot again only when it moved, so that masking a line costs one atomic load and no
+// shared write.
+std::mutex wcomHeldMutex;
+std::atomic<std::shared_ptr<const WcomHeldSnapshot>> wcomHeld;
+std::atomic<uint64_t> wcomHeldGeneration{0};
+uint64_t wcomHeldChanges = 0;  // under the mutex
+
+struct WcomHeldCache {
+    uint64_t generation = 0;
+    std::shared_ptr<const WcomHeldSnapshot> snapshot;
+};
+// Trivially destructible, so still readable while the thread's other thread-local objects
+// are destroyed (which may log); the owner frees the cache and marks it gone.
+thread_local WcomHeldCache* wcomThreadHeldCache = nullptr;
+thread_local bool wcomThreadHeldCacheGone = false;
+struct WcomHeldCacheOwner {
+    void touch() {}
+    ~WcomHeldCacheOwner() {
+        WcomHeldCache* cache = wcomThreadHeldCache;
+        wcomThreadHeldCache = nullptr;
+        wcomThreadHeldCacheGone = true;
+        delete cache;
+    }
+};
+thread_local WcomHeldCacheOwner wcomHeldCacheOwner;
+
+// The snapshot to mask with, null when nothing is held; `keep` holds it when the thread has
+// no cache any more.
+const WcomHeldSnapshot* wcomCurrentHeld(std::shared_ptr<const WcomHeldSnapshot>& keep) {
+    const uint64_t generation = wcomHeldGeneration.load(std::memory_order_acquire);
+    if (generation == 0) return nullptr;
+    WcomHeldCache* cache = wcomThreadHeldCache;
+    if (cache == nullptr) {
+        if (wcomThreadHeldCacheGone) {
+            keep = wcomHeld.load(std::memory_order_acquire);
+            return keep.get();
+        }
+        wcomHeldCacheOwner.touch();  // registers the cache's destruction at thread exit
+        cache = wcomThreadHeldCache = new WcomHeldCache();
+    }
+    if (cache->generation != generation) {
+        cache->snapshot = wcomHeld.load(std::memory_order_acquire);
+        cache->generation = generation;
+    }
+    return cache->snapshot.get();
+}
+
+int wcomHexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The byte written as `%XX` at `at` (`%25XX` too: a text percent-encoded twice); 0 when none.
+size_t wcomPercentUnit(std::string_view text, size_t at, unsigned char& byte) {
+    if (at + 2 >= text.size() || text[at] != '%') return 0;
+    int hi = wcomHexDigit(text[at + 1]);
+    int lo = wcomHexDigit(text[at + 2]);
+    if (hi == 2 && lo == 5 && at + 4 < text.size()) {
+        const int hi2 = wcomHexDigit(text[at + 3]);
+        const int lo2 = wcomHexDigit(text[at + 4]);
+        if (hi2 >= 0 && lo2 >= 0) {
+            byte = static_cast<unsigned char>(hi2 * 16 + lo2);
+            return 5;
+        }
+    }
+    if (hi < 0 || lo < 0) return 0;
+    byte = static_cast<unsigned char>(hi * 16 + lo);
+    return 3;
+}
+
+// A JSON escape at `at` ("\/", "\"", "\\", "\u00XX"); 0 when none.
+size_t wcomJsonUnit(std::string_view text, size_t at, unsigned char& byte) {
+    if (at + 1 >= text.size() || text[at] != '\\') return 0;
+    const char next = text[at + 1];
+    if (next == '/' || next == '"' || next == '\\' || next == '\'') {
+        byte = static_cast<unsigned char>(next);
+        return 2;
+    }
+    if (next != 'u' || at + 5 >= text.size()) return 0;
+    int value = 0;
+    for (size_t k = at + 2; k < at + 6; ++k) {
+        const int digit = wcomHexDigit(text[k]);
+        if (digit < 0) return 0;
+        value = value * 16 + digit;
+    }
+    if (value > 0xff) return 0;
+    byte = static_cast<unsigned char>(value);
+    return 6;
+}
+
+// An XML entity at `at` (the five named ones, "&#NN;" and "&#xHH;"); 0 when none.
+size_t wcomXmlUnit(std::string_view text, size_t at, unsigned char& byte) {
+    if (text[at] != '&') return 0;
+    static constexpr std::array<std::pair<std::string_view, char>, 5> kNamed = {{
+        {"&amp;", '&'},
+        {"&lt;", '<'},
+        {"&gt;", '>'},
+        {"&quot;", '"'},
+        {"&apos;", '\''},
+    }};
+    const std::string_view rest = text.substr(at);
+    for (const auto& [entity, c] : kNamed) {
+        if (rest.starts_with(entity)) {
+            byte = static_cast<unsigned char>(c);
+            return entity.size();
+        }
+    }
+    if (rest.size() < 4 || rest[1] != '#') return 0;
+    const bool hex = rest[2] == 'x' || rest[2] == 'X';
+    int value = 0;
+    size_t k = hex ? 3 : 2;
+    const size_t first = k;
+    for (; k < rest.size() && k < first + 4 && rest[k] != ';'; ++k) {
+        const int digit = hex ? wcomHexDigit(rest[k]) : (rest[k] >= '0' && rest[k] <= '9' ? rest[k] - '0' : -1);
+        if (digit < 0) return 0;
+        value = value * (hex ? 16 : 10) + digit;
+    }
+    if (k == first || k >= rest.size() || rest[k] != ';' || value > 0xff) return 0;
+    byte = static_cast<unsigned char>(value);
+    return k + 1;
+}
+
+// The escaped byte that begins at `at` (percent-, JSON- or XML-escaped) and its length; 0
+// when none begins there.
+size_t wcomEscapedUnit(std::string_view text, size_t at, unsigned char& byte) {
+    if (text[at] == '%') return wcomPercentUnit(text, at, byte);
+    if (text[at] == '\\') return wcomJsonUnit(text, at, byte);
+    if (text[at] == '&') return wcomXmlUnit(text, at, byte);
+    return 0;
+}
+
+// The end of the form of `value` that begins at `at`, or 0 when none does. Each byte of the
+// value may be written as it is or escaped in any of the ways a service echoes text.
+size_t wcomHeldMatch(std::string_view text, size_t at, std::string_view value) {
+    size_t j = at;
+    for (const char wanted : value) {
+        if (j >= text.size()) return 0;
+        unsigned char byte = 0;
+        const size_t unit = wcomEscapedUnit(text, j, byte);
+        if (unit > 0 && byte == static_cast<unsigned char>(wanted)) {
+            j += unit;
+        } else if (text[j] == wanted) {
+            ++j;
+        } else {
+            return 0;
+        }
+    }
+    return j;
+}
+
+std::shared_ptr<const WcomHeldSnapshot> wcomMakeSnapshot(std::vector<std::string> values) {
+    auto snapshot = std::make_shared<WcomHeldSnapshot>();
+    snapshot->values = std::move(values);
+    snapshot->longest = snapshot->values;
+    std::stable_sort(snapshot->longest.begin(), snapshot->longest.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (size_t k = 0; k < snapshot->longest.size(); ++k) {
+        const auto first = static_cast<unsigned char>(snapshot->longest[k][0]);
+        snapshot->byFirst[first].push_back(k);
+        snapshot->starts[first] = true;
+    }
+    if (!snapshot->values.empty()) {
+        snapshot->starts['%'] = snapshot->starts['\\'] = snapshot->starts['&'] = true;
+    }
+    for (size_t b = 0; b < snapshot->starts.size(); ++b) {
+        if (snapshot->starts[b]) snapshot->startBytes.push_back(static_cast<unsigned char>(b));
+    }
+    return snapshot;
+}
+
+}  // namespace
+
+void WcomSecretMask::holdSecret(std::string_view value) {
+    if (value.size() < kMinHeldLength) return;
+    const auto held = [value](const std::shared_ptr<const WcomHeldSnapshot>& snapshot) {
+        return snapshot && std::find(snapshot->values.begin(), snapshot->values.end(), value) != snapshot->values.end();
+    };
+    // Credentials are built far more often than they change: a value already held costs
+    // no lock.
+    if (held(wcomHeld.load(std::memory_order_acquire))) return;
+    std::lock_guard<std::mutex> lock(wcomHeldMutex);
+    const auto current = wcomHeld.load(std::memory_order_acquire);
+    if (held(current)) return;
+    std::vector<std::string> values = current ? current->values : std::vector<std::string>();
+    values.emplace_back(value);
+    if (values.size() > kMaxHeld) values.erase(values.begin());
+    wcomHeld.store(wcomMakeSnapshot(std::move(values)), std::memory_order_release);
+    wcomHeldGeneration.store(++wcomHeldChanges, std::memory_order_release);
+}
+
+void WcomSecretMask::forgetHeldSecrets() {
+    std::lock_guard<std::mutex> lock(wcomHeldMutex);
+    wcomHeld.store(nullptr, std::memory_order_release);
+    ++wcomHeldChanges;
+    wcomHeldGeneration.store(0, std::memory_order_release);
+}
+
+namespace {
+
+// At most this many distinct bytes at which a held value may begin are looked for with
+// memchr, each once per stretch of text; with more, every byte is looked up in the table.
+constexpr size_t kWcomSearchedStartBytes = 8;
+
+// The end of the held value that begins at `at` (as it is or escaped), or 0 when none does.
+size_t wcomHeldMatchAt(const WcomHeldSnapshot& snapshot, std::string_view text, size_t at) {
+    const auto raw = static_cast<unsigned char>(text[at]);
+    unsigned char decoded = 0;
+    const bool escaped = wcomEscapedUnit(text, at, decoded) > 0 && decoded != raw;
+    if (escaped) {
+        for (const size_t k : snapshot.byFirst[decoded]) {
+            if (const size_t end = wcomHeldMatch(text, at, snapshot.longest[k]); end != 0) return end;
+        }
+    }
+    for (const size_t k : snapshot.byFirst[raw]) {
+        if (const size_t end = wcomHeldMatch(text, at, snapshot.longest[k]); end != 0) return end;
+    }
+    return 0;
+}
+
+size_t wcomFindByte(std::string_view text, unsigned char byte, size_t from) {
+    if (from >= text.size()) return text.size();
+    const void* found = std::memchr(text.data() + from, byte, text.size() - from);
+    return found == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(found) - text.data());
+}
+
+}  // namespace
+
+bool WcomSecretMask::maskHeldInto(std::string_view text, std::string& masked) {
+    if (text.empty()) return false;
+    std::shared_ptr<const WcomHeldSnapshot> keep;
+    const WcomHeldSnapshot* snapshot = wcomCurrentHeld(keep);
+    if (snapshot == nullptr) return false;
+    const auto& bytes = snapshot->startBytes;
+    const bool searched = bytes.size() <= kWcomSearchedStartBytes;
+    std::array<size_t, kWcomSearchedStartBytes> next{};  // each start byte's next place at or after i
+    if (searched) {
+        for (size_t b = 0; b < bytes.size(); ++b) next[b] = wcomFindByte(text, bytes[b], 0);
+    }
+    bool found = false;
+    size_t copied = 0;  // text before this is in `masked` already
+    size_t i = 0;
+    while (true) {
+        if (searched) {
+            i = text.size();
+            for (size_t b = 0; b < bytes.size(); ++b) i = std::min(i, next[b]);
+        } else {
+            while (i < text.size() && !snapshot->starts[static_cast<unsigned char>(text[i])]) ++i;
+        }
+        if (i >= text.size()) break;
+        const size_t end = wcomHeldMatchAt(*snapshot, text, i);
+        if (end == 0) {
+            ++i;
+        } else {
+            if (!found) {
+                masked.clear();
+                masked.reserve(text.size());
+                found = true;
+            }
+            masked.append(text.substr(copied, i - copied)).append(kMasked);
+            copied = end;
+            i = end;
+        }
+        if (searched) {
+            for (size_t b = 0; b < bytes.size(); ++b) {
+                if (next[b] < i) next[b] = wcomFindByte(text, bytes[b], i);
+            }
+        }
+    }
+    if (found) masked.append(text.substr(copied));
+    return found;
+}
+
+std::string WcomSecretMask::maskHeld(std::string_view text) {
+    std::string masked;
+    return maskHeldInto(text, masked) ? masked : std::string(text);
+}
+
+std::shared_ptr<std::string> WcomSecretMask::maskHeld(const std::shared_ptr<std::string>& text) {
+    std::string masked;
+    if (!text || !maskHeldInto(*text, masked)) return text;
+    return std::make_shared<std::string>(std::move(masked));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -50,6 +51,30 @@ public:
     // of the line after "name:" for a header that carries credentials (isSecretHeader). An
     // element cut off before its end tag is hidden to the end of the text.
     static std::string maskAnswer(std::string_view text);
+
+    // The secret values the process holds. A value is masked wherever a line leaves the
+    // process (log sinks, standard output and error, metrics files, status texts) whatever
+    // surrounds it: as it is, percent-encoded (once or twice, hex digits in either case),
+    // JSON-escaped ("\/", "\u002f") and XML-escaped ("&amp;", "&#x2F;"), and in any mix
+    // of these. Values shorter than kMinHeldLength are not held: a short value could match
+    // ordinary words; credentials are far longer. At most kMaxHeld values are kept, the
+    // oldest dropped first, so that a process refreshing its keys for months stays small.
+    // Any thread may hold or mask at any time; masking reads an immutable snapshot and costs
+    // one pass over the text when it carries none of the values.
+    static constexpr size_t kMinHeldLength = 8;
+    static constexpr size_t kMaxHeld = 64;
+    static void holdSecret(std::string_view value);
+    static void holdSecret(const std::shared_ptr<std::string>& value) {
+        if (value) holdSecret(std::string_view(*value));
+    }
+    // The text with every held value replaced by kMasked.
+    static std::string maskHeld(std::string_view text);
+    // Whether `text` carries a held value; when it does, `masked` is the masked text.
+    static bool maskHeldInto(std::string_view text, std::string& masked);
+    // The same string when it carries no held value, a masked copy otherwise (null stays).
+    static std::shared_ptr<std::string> maskHeld(const std::shared_ptr<std::string>& text);
+    // Forgets every held value; for tests that hold their own.
+    static void forgetHeldSecrets();
 };
 
 // A URL made fit for a log line (maskUrlSecrets) the first time it is shown, so that a

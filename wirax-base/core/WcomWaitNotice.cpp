@@ -8,6 +8,7 @@
 #include <set>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-base/core/WcomShownText.h"
 
 namespace {
@@ -26,7 +27,7 @@ WaitNoticeSaid& waitNoticeSaid() {
 
 // One write(2) per line, so lines of two threads never interleave.
 void waitNoticeWrite(const std::string& line) {
-    const std::string text = "WARN: " + line + "\n";
+    const std::string text = WcomSecretMask::maskHeld("WARN: " + line + "\n");
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);

@@ -2,8 +2,12 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "wirax-base/core/SyncLogger.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/tests/LogCapture.h"
 
 namespace {
 
@@ -112,6 +116,140 @@ TEST(WcomSecretMaskTest, MaskedUrlShowsNoSecrets) {
             EXPECT_EQ(masked.str().find(secret), std::string::npos) << url;
         }
     }
+}
+
+// The forms in which a service echoes text that is not a credential's named field: inside a
+// JSON string, in single quotes, after "name:" or "name =", percent-encoded in a URL,
+// XML-escaped inside another text, and a signature named in free text.
+TEST(WcomSecretMaskTest, AnswersHideCredentialsInEveryEchoedSpelling) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(msg "{\"AccessKeySecret\":\"sk-1\",\"SecurityToken\":\"tk-1\",\"Id\":\"i\"}")",
+         R"(msg "{\"AccessKeySecret\":\"******\",\"SecurityToken\":\"******\",\"Id\":\"i\"}")"},
+        {"{'AccessKeySecret': 'sk-2', 'Region': 'r'}", "{'AccessKeySecret': '******', 'Region': 'r'}"},
+        {"AccessKeySecret: sk-3; SecurityToken: tk-3 done", "AccessKeySecret: ******; SecurityToken: ****** done"},
+        {"AccessKeySecret = sk-4, SecurityToken=tk-4", "AccessKeySecret = ******, SecurityToken=******"},
+        {"url=http%3A%2F%2Fh%2Fk%3FX-Kvy-Security-Token%3Dtk%2F5%26uploads%3D1",
+         "url=http%3A%2F%2Fh%2Fk%3FX-Kvy-Security-Token%3D******%26uploads%3D1"},
+        {"x%3fsignature%3Dab%2Bc&y=1", "x%3fsignature%3D******&y=1"},
+        {"bad &lt;SecurityToken&gt;tk-6&lt;/SecurityToken&gt;&lt;Code&gt;c&lt;/Code&gt;",
+         "bad &lt;SecurityToken&gt;******&lt;/SecurityToken&gt;&lt;Code&gt;c&lt;/Code&gt;"},
+        {"{&quot;SecurityToken&quot;:&quot;tk-7&quot;}", "{&quot;SecurityToken&quot;:&quot;******&quot;}"},
+        {"SignatureProvided: c2lnbmF0dXJl and more", "SignatureProvided: ****** and more"},
+        // Words that only look like it: no value, a value that is no string, no credential.
+        {"Signature: ", "Signature: "},
+        {R"({"Token": null, "Owner": "o"})", R"({"Token": null, "Owner": "o"})"},
+        {"region: cn-test, key = k, at 10:20:30", "region: cn-test, key = k, at 10:20:30"},
+        {"&lt;Key&gt;a&lt;/Key&gt; 100%3D full", "&lt;Key&gt;a&lt;/Key&gt; 100%3D full"},
+    };
+    for (const auto& [text, masked] : cases) {
+        EXPECT_EQ(WcomSecretMask::maskAnswer(text), masked) << text;
+    }
+}
+
+// Holds the canaries for one test and forgets them after.
+class WcomHeldSecretsTest : public ::testing::Test {
+protected:
+    // Both carry bytes that every escaping changes.
+    static constexpr char kSecret[] = "Sk/4Rt+Yv&<q\"x";
+    static constexpr char kToken[] = "ToKeN8Hn/Kp+z=";
+
+    void SetUp() override {
+        WcomSecretMask::forgetHeldSecrets();
+        WcomSecretMask::holdSecret(kSecret);
+        WcomSecretMask::holdSecret(kToken);
+    }
+    void TearDown() override { WcomSecretMask::forgetHeldSecrets(); }
+};
+
+TEST_F(WcomHeldSecretsTest, HeldValuesAreMaskedInEveryFormAServiceEchoesWhateverSurroundsThem) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("busy ") + kSecret + " " + kToken + ".", "busy ****** ******."},
+        {std::string("[RequestId:") + kToken + "]", "[RequestId:******]"},
+        {"a=Sk%2F4Rt%2BYv%26%3Cq%22x&b=ToKeN8Hn%2fKp%2bz%3d", "a=******&b=******"},
+        {"u=Sk%252F4Rt%252BYv%2526%253Cq%2522x", "u=******"},
+        {"%53%6b%2F4Rt+Yv&<q\"x", "******"},
+        {R"({"m":"Sk\/4Rt+Yv&<q\"x","t":"ToKeN8Hn\u002FKp+z="})", R"({"m":"******","t":"******"})"},
+        {"<M>Sk/4Rt+Yv&amp;&lt;q&quot;x</M><T>ToKeN8Hn&#x2F;Kp&#43;z=</T>", "<M>******</M><T>******</T>"},
+        {"Sk%2F4Rt+Yv\\u0026&lt;q\"x", "******"},
+        {std::string(kToken) + kToken, "************"},
+        // Parts of a value, and other text, stay.
+        {"Sk/4Rt+Yv and ToKeN8Hn/Kp", "Sk/4Rt+Yv and ToKeN8Hn/Kp"},
+        {"100% of &amp; \\n sent", "100% of &amp; \\n sent"},
+        {"", ""},
+    };
+    for (const auto& [text, masked] : cases) {
+        EXPECT_EQ(WcomSecretMask::maskHeld(text), masked) << text;
+        std::string into;
+        EXPECT_EQ(WcomSecretMask::maskHeldInto(text, into), text != masked) << text;
+    }
+    // With more bytes a held value may begin with than are searched for one by one, every
+    // byte is looked up instead: the same texts, the same masks.
+    for (char first = 'A'; first <= 'I'; ++first) {
+        WcomSecretMask::holdSecret(std::string(1, first) + "-other-held");
+    }
+    for (const auto& [text, masked] : cases) {
+        EXPECT_EQ(WcomSecretMask::maskHeld(text), masked) << text;
+    }
+    const auto same = std::make_shared<std::string>("nothing held here");
+    EXPECT_EQ(WcomSecretMask::maskHeld(same), same);
+    EXPECT_EQ(*WcomSecretMask::maskHeld(std::make_shared<std::string>(kToken)), "******");
+    EXPECT_EQ(WcomSecretMask::maskHeld(std::shared_ptr<std::string>()), nullptr);
+}
+
+TEST_F(WcomHeldSecretsTest, ShortValuesAreNotHeldAndRefreshedValuesJoinTheHeldOnes) {
+    WcomSecretMask::holdSecret("");
+    WcomSecretMask::holdSecret("abc1234");  // one short of the least length held
+    WcomSecretMask::holdSecret(std::shared_ptr<std::string>());
+    EXPECT_EQ(WcomSecretMask::maskHeld("abc1234 and "), "abc1234 and ");
+    // A refresh: the new token is masked, and so is the old one still in flight.
+    WcomSecretMask::holdSecret(std::string("NewToken-") + std::string(20, 'q'));
+    EXPECT_EQ(WcomSecretMask::maskHeld(std::string("NewToken-") + std::string(20, 'q') + " " + kToken),
+              "****** ******");
+    // Past the bound the oldest goes first.
+    for (size_t i = 0; i < WcomSecretMask::kMaxHeld; ++i) {
+        WcomSecretMask::holdSecret("Refreshed-" + std::to_string(1000 + i));
+    }
+    EXPECT_EQ(WcomSecretMask::maskHeld(std::string(kSecret)), kSecret);
+    EXPECT_EQ(WcomSecretMask::maskHeld("Refreshed-1000 Refreshed-1063"), "****** ******");
+}
+
+TEST_F(WcomHeldSecretsTest, ValuesHeldWhileOtherThreadsMaskAreMaskedOnceHeld) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 15; ++i) {  // 4 × 15 values and the two canaries fit the bound
+                const std::string value = "Concurrent-" + std::to_string(t) + "-" + std::to_string(i);
+                WcomSecretMask::holdSecret(value);
+                EXPECT_EQ(WcomSecretMask::maskHeld("[" + value + "]"), "[******]");
+                EXPECT_EQ(WcomSecretMask::maskHeld(std::string(kToken)), "******");
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+}
+
+// Every log statement and every safe-log line, at every level and verbosity, leaves
+// without the held values.
+TEST_F(WcomHeldSecretsTest, LogStatementsAndSafeLogLinesCarryNoHeldValue) {
+    const int verbosity = wcomlog::verbosity();
+    wcomlog::setVerbosity(99);
+    {
+        LogCapture capture;
+        LOG(INFO) << "info " << kSecret;
+        LOG(WARNING) << "warn x%2F"
+                     << "Sk%2F4Rt%2BYv%26%3Cq%22x";
+        LOG(ERROR) << "error [" << kToken << "]";
+        VLOG(99) << "Response header [ x-kvy-ec ] [ {\"AccessKeySecret\":\"" << kSecret << "\"} ]";
+        SyncLogger::getInstance()->log(__FILE__, __LINE__, 0, std::string("safe ") + kToken);
+        const std::string text = capture.text();
+        for (const char* part :
+             {"info ******", "warn x%2F******", "error [******]", "\"AccessKeySecret\":\"******\"", "safe ******"}) {
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+        }
+        EXPECT_EQ(text.find("4Rt"), std::string::npos) << text;
+        EXPECT_EQ(text.find("8Hn"), std::string::npos) << text;
+    }
+    wcomlog::setVerbosity(verbosity);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "wirax-base/core/WcomSecretMask.h"
+
 WdoHandleCtx::WdoHandleCtx() : status_(std::make_shared<WdoStatus>()) {}
 
 std::shared_ptr<WdoStatus> WdoHandleCtx::getStatus() { return status_; }
@@ -15,7 +17,7 @@ void WdoHandleCtx::setError(int code, const char* message) {
 void WdoHandleCtx::setError(int code, std::shared_ptr<std::string> message) {
     auto status = std::make_shared<WdoStatus>();
     status->code = code;
-    status->message = std::move(message);
+    status->message = WcomSecretMask::maskHeld(message);
     status_ = std::move(status);
 }
 
@@ -32,6 +34,6 @@ std::shared_ptr<std::string> WdoHandleCtx::getErrMsg() const { return status_ ? 
 
 void WdoHandleCtx::setErrMsg(std::shared_ptr<std::string> message) {
     if (status_) {
-        status_->message = std::move(message);
+        status_->message = WcomSecretMask::maskHeld(message);
     }
 }

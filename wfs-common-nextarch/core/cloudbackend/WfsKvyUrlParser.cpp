@@ -37,6 +37,8 @@ WfsKvyUrlParser::WfsKvyUrlParser(const std::string& url) : WcomFastUrl(url), sta
         accessKeyId = pieces[0];
         accessKeySecret = pieces[1];
         if (pieces.size() == 3) securityToken = pieces[2];
+        WcomSecretMask::holdSecret(accessKeySecret);
+        WcomSecretMask::holdSecret(securityToken);
     } else {
         // The pieces are credentials even when malformed: say only that they are wrong.
         LOG(WARNING) << "Invalid user info ******";

@@ -5,6 +5,7 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUtils.h"
@@ -269,7 +270,9 @@ std::string WdcObjectHttpBaseCall::requestIdPrefix(const std::shared_ptr<WdcObje
                                                    bool compact) {
     auto& headers = response->getHeaders();
     auto id = headers.find("x-kvy-request-id");
-    const std::string shownId = id != headers.end() ? shown(id->second) : std::string(kWcomNullText);
+    // The id is the service's word: it may echo the request, credentials included.
+    const std::string shownId =
+        id != headers.end() ? WcomSecretMask::maskAnswer(shown(id->second)) : std::string(kWcomNullText);
     return compact ? "[RequestId:" + shownId + "] " : "[ RequestId : " + shownId + " ] ";
 }
 

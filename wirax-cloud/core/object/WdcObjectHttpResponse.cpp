@@ -119,7 +119,7 @@ std::shared_ptr<WdoStatus> WdcObjectHttpResponse::getStatus() {
                                           std::string_view(reinterpret_cast<const char*>(decoded.data()), n)));
         }
     }
-    status->message = std::make_shared<std::string>(std::move(message));
+    status->message = WcomSecretMask::maskHeld(std::make_shared<std::string>(std::move(message)));
     return status;
 }
 
@@ -159,5 +159,5 @@ bool WdcObjectHttpResponse::expectRoot(rapidxml::xml_node<char>* root, const cha
 void WdcObjectHttpResponse::failStatus(int code, const std::string& message) {
     auto status = WdoHttpResponse::getStatus();
     status->code = code;
-    status->message = std::make_shared<std::string>(message);
+    status->message = std::make_shared<std::string>(WcomSecretMask::maskHeld(message));
 }

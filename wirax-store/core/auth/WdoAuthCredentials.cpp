@@ -1,5 +1,6 @@
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
 
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 namespace {
@@ -15,7 +16,12 @@ WdoAuthCredentials::WdoAuthCredentials(StringPtr id, StringPtr secret, StringPtr
     : accessKeyId(credentialsOrEmpty(std::move(id))),
       accessKeySecret(credentialsOrEmpty(std::move(secret))),
       securityToken(credentialsOrEmpty(std::move(token))),
-      updatedTime(time) {}
+      updatedTime(time) {
+    // Every credential source builds its records here, at every refresh: from now on the
+    // process's lines never show these values.
+    WcomSecretMask::holdSecret(accessKeySecret);
+    WcomSecretMask::holdSecret(securityToken);
+}
 
 WdoAuthCredentials::WdoAuthCredentials(const std::shared_ptr<WdoAuthCredentials>& source) {
     if (!source) {
@@ -25,6 +31,8 @@ WdoAuthCredentials::WdoAuthCredentials(const std::shared_ptr<WdoAuthCredentials>
     accessKeySecret = credentialsOwnCopy(source->accessKeySecret);
     securityToken = credentialsOwnCopy(source->securityToken);
     updatedTime = source->updatedTime;
+    WcomSecretMask::holdSecret(accessKeySecret);
+    WcomSecretMask::holdSecret(securityToken);
 }
 
 bool WdoAuthCredentials::isEmpty() const {

@@ -225,7 +225,8 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         VLOG(99) << "Response body " << response->getBodyView().size();
     }
     for (const auto& [name, value] : result.headers) {
-        VLOG(99) << "Response header [ " << name << " ] [ " << WcomSecretMask::maskHeaderValue(name, value) << " ]";
+        VLOG(99) << "Response header [ " << name << " ] [ "
+                 << WcomSecretMask::maskAnswer(WcomSecretMask::maskHeaderValue(name, value)) << " ]";
         response->setHeader(std::string_view(name), std::string_view(value));
     }
 }

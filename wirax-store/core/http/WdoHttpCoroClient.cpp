@@ -348,7 +348,9 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                 if (VLOG_IS_ON(99)) {
                     for (const auto& header : data.headers) {
                         VLOG(99) << "Response header [ " << header.name << " ] [ "
-                                 << WcomSecretMask::maskHeaderValue(header.name, header.value) << " ]";
+                                 << WcomSecretMask::maskAnswer(
+                                        WcomSecretMask::maskHeaderValue(header.name, header.value))
+                                 << " ]";
                     }
                 }
                 response->setHeaders(data.headers);

@@ -237,7 +237,8 @@ size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
             state->contentLength = length;
         }
         state->response->setHeader(name, value);
-        VLOG(99) << "Response header " << name << ", value " << WcomSecretMask::maskHeaderValue(name, value);
+        VLOG(99) << "Response header " << name << ", value "
+                 << WcomSecretMask::maskAnswer(WcomSecretMask::maskHeaderValue(name, value));
     }
     return len;
 }

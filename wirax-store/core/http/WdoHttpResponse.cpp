@@ -1,10 +1,12 @@
 #include "wirax-store/core/http/WdoHttpResponse.h"
 
+#include "wirax-base/core/WcomSecretMask.h"
+
 WdoHttpResponse::WdoHttpResponse() : status_(std::make_shared<WdoStatus>()) {}
 
 void WdoHttpResponse::setStatus(int code, StringPtr message) {
     status_->code = code;
-    status_->message = std::move(message);
+    status_->message = WcomSecretMask::maskHeld(message);
 }
 
 void WdoHttpResponse::reset() {

@@ -1131,7 +1131,8 @@ bool WdoMetricsRollingFileLogger::placeIsCurrent() const {
     return fd_ < 0 || (::fstat(fd_, &held) == 0 && held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino);
 }
 
-void WdoMetricsRollingFileLogger::log(const std::string& text) {
+void WdoMetricsRollingFileLogger::log(const std::string& snapshot) {
+    const std::string text = WcomSecretMask::maskHeld(snapshot);  // a metrics file shows no held secret
     if (text.find('\n') != std::string::npos) {
         LOG(ERROR) << "Metrics snapshot holding a line feed skipped";
         return;

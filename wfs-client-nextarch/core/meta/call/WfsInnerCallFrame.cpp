@@ -9,6 +9,7 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 
@@ -16,6 +17,16 @@ const std::string& WfsInnerCallFrame::shown(const std::shared_ptr<std::string>& 
     static const std::string kNull = kWcomNullText;
     return text ? *text : kNull;
 }
+
+namespace {
+
+// A header of the service's answer in a log line: it may echo the request, credentials
+// included.
+std::string shownHeader(const std::shared_ptr<std::string>& text) {
+    return text ? WcomSecretMask::maskAnswer(*text) : std::string(kWcomNullText);
+}
+
+}  // namespace
 
 bool WfsInnerCallFrame::checkPath(WfsHttpBaseCall& call, const std::shared_ptr<WfsStoreHandleCtx>& ctx,
                                   std::shared_ptr<std::string>& path, const char* warning) {
@@ -88,8 +99,9 @@ void WfsInnerCallFrame::run(WfsHttpBaseCall& call, const std::shared_ptr<WfsStor
         ctx->setStatus(response->getStatus());
         if (ctx->isOk()) {
             if (VLOG_IS_ON(3)) {
-                LOG(INFO) << "[ RequestId : " << shown(requestId) << " ] " << lines.success << subject() << " dur "
-                          << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
+                LOG(INFO) << "[ RequestId : " << shownHeader(requestId) << " ] " << lines.success << subject()
+                          << " dur " << timer.elapsed2() << " kvyServerElapsed "
+                          << shownHeader(response->getServerTime());
             }
         } else if (!lines.parseWarning.empty()) {
             LOG(WARNING) << lines.parseWarning;
@@ -100,7 +112,7 @@ void WfsInnerCallFrame::run(WfsHttpBaseCall& call, const std::shared_ptr<WfsStor
     }
     if (VLOG_IS_ON(3)) {
         auto status = ctx->getStatus();
-        LOG(INFO) << "[ RequestId : " << shown(requestId) << " ] " << lines.failure << subject()
+        LOG(INFO) << "[ RequestId : " << shownHeader(requestId) << " ] " << lines.failure << subject()
                   << ", errorCode: " << (status ? status->code : 0)
                   << ", errorMessage: " << (status ? status->toString() : std::string("null"));
     }

@@ -148,9 +148,9 @@ void LogTraceInfo(Context& context, const ResponseHeaderMap& headers) {
     if (found == headers.end()) {
         return;
     }
-    context.responseInfo.traceInfo = found->second;
+    context.responseInfo.traceInfo = WcomSecretMask::maskAnswer(found->second);
     LOG(INFO) << "Trace Info ## [Action]: " << context.action << " [RequestId]: " << context.responseInfo.requestId
-              << " [TraceId]: " << context.responseInfo.traceId << " [TraceInfo]: " << found->second;
+              << " [TraceId]: " << context.responseInfo.traceId << " [TraceInfo]: " << context.responseInfo.traceInfo;
 }
 
 }  // namespace
@@ -287,6 +287,9 @@ void QBXClientImpl::Initialize() {
     mCredential.SetAccessKeyId(Trim(mCredential.GetAccessKeyId()));
     mCredential.SetAccessKeySecret(Trim(mCredential.GetAccessKeySecret()));
     mCredential.SetSecurityToken(Trim(mCredential.GetSecurityToken()));
+    // The client signs with these: no line the process writes may show them.
+    WcomSecretMask::holdSecret(mCredential.GetAccessKeySecret());
+    WcomSecretMask::holdSecret(mCredential.GetSecurityToken());
     if (mCredential.GetAccessKeyId().empty() || HoldsLineBreak(mCredential.GetAccessKeyId())) {
         throw QBXClientException("Invalid AccessKeyId.");
     }
@@ -464,7 +467,7 @@ void QBXClientImpl::ProcessInternal(RequestContext<Request, Result>& context) {
     if (DebugEnabled()) {
         std::string headerText;
         for (const auto& [name, value] : headers) {
-            headerText += name + ":" + value + " ";
+            headerText += name + ":" + WcomSecretMask::maskAnswer(WcomSecretMask::maskHeaderValue(name, value)) + " ";
         }
         std::string body;
         QBXHelper::Base64Encode(connection.GetResponseBody(), &body);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_client_impl.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_exception.h"
@@ -221,6 +222,52 @@ TEST(QbxClientTest, AnswersThatFailTheChecksAreClassedByStatus) {
         EXPECT_EQ(error, c.error) << c.name;
         EXPECT_EQ(server.Requests(), 1) << c.name;
     }
+}
+
+// A service that echoes the client's secret and token, and another key's token under its
+// names, in its request id, its trace info and its error's code and message: no log line at
+// any verbosity and no exception text shows any of them.
+TEST(QbxClientTest, CredentialsEchoedInAnyFieldOfAnAnswerReachNoLogLineAndNoException) {
+    const std::string secret = "QbxSeCrEt/4Rt+Yv";
+    const std::string token = "QbxToKeN8Hn/Kp+z";
+    const std::string other = "OtHeRqBxToK3n";
+    const std::string echo = "busy " + secret + " " + token + " | QbxSeCrEt%2F4Rt%2BYv | " +
+                             R"({\"AccessKeySecret\":\")" + other + R"(\"} | SecurityToken: )" + other +
+                             " | &lt;SecurityToken&gt;" + other + "&lt;/SecurityToken&gt;";
+    com::tavlon::lorvane::protocol::Error error;
+    error.set_code(echo);
+    error.set_message(echo);
+    const std::string body = error.SerializeAsString();
+    const std::string answer = "HTTP/1.1 403 Forbidden\r\nx-qbx-requestid: " + echo + "\r\nx-qbx-traceinfo: " + echo +
+                               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const int verbosity = wcomlog::verbosity();
+    for (const int level : {0, 1, 9, 99}) {
+        SCOPED_TRACE("verbosity " + std::to_string(level));
+        WcomSecretMask::forgetHeldSecrets();
+        wcomlog::setVerbosity(level);
+        qbxtest::CannedServer server(answer);
+        ClientConfiguration configuration;
+        configuration.EnableCheckResponseMD5 = false;
+        configuration.RetryMaxTimes = 0;
+        LogCapture log;
+        std::string what;
+        try {
+            QBXClient client("http://127.0.0.1:" + std::to_string(server.Port()), "i", Credential("ak", secret, token),
+                             configuration);
+            client.ListTable();
+        } catch (const QBXException& e) {
+            what = std::string(e.what()) + e.GetErrorCode() + e.GetMessage() + e.GetRequestId() + e.GetTraceId();
+        }
+        EXPECT_NE(what.find("******"), std::string::npos) << what;
+        const std::string logged = log.text();
+        EXPECT_NE(logged.find("[TraceInfo]: busy ******"), std::string::npos) << logged;
+        for (const std::string& canary : {secret, token, other, std::string("QbxSeCrEt%2F4Rt%2BYv")}) {
+            EXPECT_EQ(what.find(canary), std::string::npos) << canary << " in " << what;
+            EXPECT_EQ(logged.find(canary), std::string::npos) << canary << " in " << logged;
+        }
+    }
+    wcomlog::setVerbosity(verbosity);
+    WcomSecretMask::forgetHeldSecrets();
 }
 
 TEST(QbxClientTest, BatchAnswersWithOtherRowsThanAskedAreInvalidBodies) {
