@@ -226,6 +226,21 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         // below (no bound).
         {"upload.queue.size", kMin32},
         {"download.queue.size", kMin32},
+        // A size that becomes one buffer is at most 1 GiB; a merged range's, a prefetch
+        // window's and a download block's keep what they mean at 0 and below.
+        {"read.readahead.buffer.size", 1, 1073741824},
+        {"vectored.read.max.merged.size", kMin32, 1073741824},
+        {"read.buffer.size", kMin32, 1073741824},
+        {"read.readahead.prefetch.size.min", kMin32, 1073741824},
+        {"read.readahead.prefetch.size.max", kMin32, 1073741824},
+        {"read.readahead.download.block.size.min", kMin32, 1073741824},
+        {"read.readahead.download.block.size.max", kMin32, 1073741824},
+        {"read.profile.columnar.buffer.size", kMin32, 1073741824},
+        {"read.profile.columnar.readahead.prefetch.size.max", kMin32, 1073741824},
+        {"read.profile.columnar.readahead.download.block.size.max", kMin32, 1073741824},
+        // The memory pool's limit in MiB, times 1048576 in 64 bits: at most 1 TiB.
+        {"memory.buffer.size.max.mb", 0, 1048576, true},
+        {"memory.pool.size.max.mb", 0, 1048576, true},
     };
     // The forms that speak for a store on namespace n1 or bucket b1, each with its scheme,
     // and the scoped forms of another namespace or bucket.
@@ -302,6 +317,11 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         {"fs.tqr.flush.interval.millisecond", "2147483648", "from -9223372036854775808 to 2147483647"},
         {"fs.tqr.randomwrite.sync.interval.millisecond", "9223372036854775807",
          "from -9223372036854775808 to 2147483647"},
+        // Sizes at the top of their bits, and a pool whose bytes would not fit 64 bits.
+        {"fs.tqr.read.readahead.buffer.size", "2147483647", "from 1 to 1073741824"},
+        {"fs.tqr.read.buffer.size", "2147483647", "from -2147483648 to 1073741824"},
+        {"fs.tqr.memory.pool.size.max.mb", "8796093022208", "from 0 to 1048576"},
+        {"memory.buffer.size.max.mb", "9223372036854775807", "from 0 to 1048576"},
     };
     for (const auto& line : lines) {
         EXPECT_EQ(messageOf(load({{line.key, line.value}}, "tqr", "n1")), std::string("Invalid configure item: \"") +

@@ -171,9 +171,9 @@ TEST_F(WfsMigInfoProgramTest, AnotherScopesBadSettingIsReportedAndRefusesNothing
     }
 }
 
-// Every count at the top of its range is one the machine meets: the command runs, on every
-// transport, with each thread pool, connection limit and pending-task limit at its bound
-// and the intervals at theirs.
+// Every count and size at the top of its range is one the machine meets: the command runs,
+// on every transport, with each thread pool, connection limit, pending-task limit, buffer
+// size and the memory pool at its bound, and the intervals at theirs.
 TEST_F(WfsMigInfoProgramTest, EveryCountAtItsBoundRuns) {
     inodes(R"([{"path": "/m", "length": 9, "storagePolicy": 67, "fileId": 500}])");
     for (const char* transport : {"coro", "curl", "brpc"}) {
@@ -189,7 +189,20 @@ TEST_F(WfsMigInfoProgramTest, EveryCountAtItsBoundRuns) {
                      {"max.connections.per.host", "65536"},
                      {"secondary.max.connections.per.host", "65536"},
                      {"flush.interval.millisecond", "2147483647"},
-                     {"randomwrite.sync.interval.millisecond", "2147483647"}});
+                     {"randomwrite.sync.interval.millisecond", "2147483647"},
+                     {"read.readahead.buffer.size", "1073741824"},
+                     {"vectored.read.max.merged.size", "1073741824"},
+                     {"read.buffer.size", "1073741824"},
+                     {"read.readahead.prefetch.size.min", "1073741824"},
+                     {"read.readahead.prefetch.size.max", "1073741824"},
+                     {"read.readahead.download.block.size.min", "1073741824"},
+                     {"read.readahead.download.block.size.max", "1073741824"},
+                     {"memory.buffer.size.max.mb", "1048576"},
+                     {"memory.pool.size.max.mb", "1048576"}});
+        // The object store's own sizes, which it reads under its own prefix.
+        std::ofstream(configDir() / "wiraxfs.cfg", std::ios::app)
+            << "fs.kvy.write.buffer.size = 1073741824\nfs.kvy.read.readahead.buffer.size = 1073741824\n"
+            << "fs.wdo.memory.pool.size.max.mb = 1048576\n";
         const auto run = this->run({"-getMigFileInfo", "-path", uriOf("/m")});
         EXPECT_EQ(run.exit, 0) << run.out << run.err;
         ASSERT_EQ(run.lines().size(), 2u) << run.out;

@@ -220,6 +220,37 @@ TEST(WiraxfsckProgram, ASettingOutsideItsRangeIsRefusedBeforeAnythingIsContacted
          {},
          "\"fs.tqr.randomwrite.sync.interval.millisecond\", value: 9223372036854775807, expected a value from "
          "-9223372036854775808 to 2147483647."},
+        // A size at the top of its bits is refused at the bound of the one buffer it would
+        // become, and a memory pool whose bytes would not fit 64 bits at the pool's.
+        {"fs.tqr.memory.pool.size.max.mb = 9223372036854775807",
+         {},
+         "\"fs.tqr.memory.pool.size.max.mb\", value: 9223372036854775807, expected a value from 0 to 1048576."},
+        {"memory.buffer.size.max.mb = 8796093022208",
+         {},
+         "\"memory.buffer.size.max.mb\", value: 8796093022208, expected a value from 0 to 1048576."},
+        {"",
+         {"memory.pool.size.max.mb=1048577"},
+         "\"memory.pool.size.max.mb\", value: 1048577, expected a value from 0 to 1048576."},
+        {"fs.tqr.read.readahead.buffer.size = 2147483647",
+         {},
+         "\"fs.tqr.read.readahead.buffer.size\", value: 2147483647, expected a value from 1 to 1073741824."},
+        {"fs.tqr.vectored.read.max.merged.size = 2147483647",
+         {},
+         "\"fs.tqr.vectored.read.max.merged.size\", value: 2147483647, expected a value from -2147483648 to "
+         "1073741824."},
+        {"fs.tqr.read.buffer.size = 2147483647",
+         {},
+         "\"fs.tqr.read.buffer.size\", value: 2147483647, expected a value from -2147483648 to 1073741824."},
+        {"",
+         {"read.readahead.download.block.size.max=1073741825"},
+         "\"read.readahead.download.block.size.max\", value: 1073741825, expected a value from -2147483648 to "
+         "1073741824."},
+        {"fs.kvy.write.buffer.size = 2147483647",
+         {},
+         "\"fs.kvy.write.buffer.size\", value: 2147483647, expected a value from 1 to 1073741824."},
+        {"fs.wdo.memory.pool.size.max.mb = 9223372036854775807",
+         {},
+         "\"fs.wdo.memory.pool.size.max.mb\", value: 9223372036854775807, expected a value from 0 to 1048576."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line + ::testing::PrintToString(c.extra));

@@ -221,6 +221,23 @@ TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         // below (no bound).
         {"upload.queue.size", kMin32},
         {"download.queue.size", kMin32},
+        // A size that becomes one buffer is at most 1 GiB; a merged range's, a prefetch
+        // window's and a download block's keep what they mean at 0 and below.
+        {"write.buffer.size", 1, 1073741824},
+        {"read.readahead.buffer.size", 1, 1073741824},
+        {"vectored.read.max.merged.size", kMin32, 1073741824},
+        {"read.buffer.size", kMin32, 1073741824},
+        {"read.readahead.prefetch.size.min", kMin32, 1073741824},
+        {"read.readahead.prefetch.size.max", kMin32, 1073741824},
+        {"read.readahead.download.block.size.min", kMin32, 1073741824},
+        {"read.readahead.download.block.size.max", kMin32, 1073741824},
+        {"read.profile.columnar.buffer.size", kMin32, 1073741824},
+        {"read.profile.columnar.readahead.prefetch.size.max", kMin32, 1073741824},
+        {"read.profile.columnar.readahead.download.block.size.max", kMin32, 1073741824},
+        // The memory pool's limit in MiB, times 1048576 in 64 bits: at most 1 TiB, in either
+        // key of its alias group.
+        {"memory.buffer.size.max.mb", 0, 1048576, true},
+        {"memory.pool.size.max.mb", 0, 1048576, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -275,6 +292,26 @@ TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
     EXPECT_EQ(*wide.ctx->getStatus()->message,
               "Invalid configure item: \"fs.kvy.atomic.rename.timeout\", value: 2147483648, expected a value from 2 "
               "to 2147483647.");
+    // A pool whose bytes would not fit 64 bits, and a buffer at the top of its 32, name the
+    // real limit.
+    struct Line {
+        const char* key;
+        const char* value;
+        const char* limit;
+    };
+    const Line lines[] = {
+        {"fs.kvy.memory.pool.size.max.mb", "8796093022208", "from 0 to 1048576"},
+        {"fs.wdo.memory.buffer.size.max.mb", "9223372036854775807", "from 0 to 1048576"},
+        {"fs.kvy.write.buffer.size", "2147483647", "from 1 to 1073741824"},
+        {"fs.kvy.read.readahead.download.block.size.max", "2147483647", "from -2147483648 to 1073741824"},
+    };
+    for (const auto& line : lines) {
+        const auto refused = cfgLoad(cfgWith({{line.key, line.value}}));
+        ASSERT_FALSE(refused.ctx->isOk()) << line.key;
+        EXPECT_EQ(*refused.ctx->getStatus()->message, std::string("Invalid configure item: \"") + line.key +
+                                                          "\", value: " + line.value + ", expected a value " +
+                                                          line.limit + ".");
+    }
 }
 
 TEST(WdcStoreConfigTest, AliasGroupsTakeTheirLastPresentKey) {

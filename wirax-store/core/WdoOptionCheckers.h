@@ -22,6 +22,14 @@ public:
     static constexpr long long kMaxConnectionsPerHost = 65536;
     static constexpr long long kMaxTasksInFlight = 65536;
     static constexpr long long kMaxPendingTasksPerStream = 1024;
+    // The upper bounds of the sizes the client allocates or multiplies. One buffer (a read-
+    // ahead or write buffer, a vectored read's merged range, a download block or prefetch
+    // window) is at most 1 GiB: one allocation a few GiB of address space hold, and a size
+    // 32 bits carry with room. The memory pool's limit, in MiB, is at most 1 TiB: no machine
+    // the tool runs on has more for it to give, and in bytes (2^40) it stays far inside the
+    // 64 bits the pool counts in.
+    static constexpr long long kMaxBufferBytes = 1073741824;
+    static constexpr long long kMaxMemoryPoolMb = 1048576;
 
     // Accepts value >= N.
     template <typename T, long long N>

@@ -9,6 +9,10 @@
 
 namespace {
 constexpr long long kInt32Max = std::numeric_limits<int32_t>::max();
+// A buffer, a prefetch window or a download block is one allocation: at most the bound a
+// machine meets. Below 0 a size keeps what the read-ahead makes of it when a file is read.
+constexpr auto kBytes =
+    WdoOptionCheckers::checkRange<int32_t, std::numeric_limits<int32_t>::min(), WdoOptionCheckers::kMaxBufferBytes>;
 
 std::string profileDouble(double value) {
     char buffer[64];
@@ -58,20 +62,22 @@ void WdoPrefetcherProfile::setup(WdoOptions& o, WdoPrefetcherProfile& p, const s
     o.setupBoolOption(&p.preadEnable, key("readahead.pread.enable"), d.preadEnable);
     o.setupStringOption(&p.prefetcherVersion, key("readahead.prefetcher.version"), d.prefetcherVersion);
     o.setupInt64Option(&p.sequenceAmbiguityRange, key("sequence.ambiguity.range"), d.sequenceAmbiguityRange);
-    o.setupInt32Option(&p.bufferSize, key("buffer.size"), d.bufferSize);
+    o.setupInt32Option(&p.bufferSize, key("buffer.size"), d.bufferSize, kBytes);
     // Any count: 0 or less is no read-ahead.
     o.setupInt32Option(&p.maxBufferCount, key("readahead.max.buffer.count"), d.maxBufferCount);
     o.setupBoolOption(&p.coldStart, key("readahead.cold.start"), d.coldStart);
-    o.setupInt32Option(&p.prefetchSizeMin, key("readahead.prefetch.size.min"), d.prefetchSizeMin);
-    o.setupInt32Option(&p.prefetchSizeMax, key("readahead.prefetch.size.max"), d.prefetchSizeMax);
+    o.setupInt32Option(&p.prefetchSizeMin, key("readahead.prefetch.size.min"), d.prefetchSizeMin, kBytes);
+    o.setupInt32Option(&p.prefetchSizeMax, key("readahead.prefetch.size.max"), d.prefetchSizeMax, kBytes);
     o.setupDoubleOption(&p.prefetchIncreaseRate, key("readahead.prefetch.increase.rate"), d.prefetchIncreaseRate);
     o.setupDoubleOption(&p.prefetchDecreaseRate, key("readahead.prefetch.decrease.rate"), d.prefetchDecreaseRate);
     o.setupInt32Option(&p.distanceMin, key("readahead.distance.min"), d.distanceMin);
     o.setupDoubleOption(&p.distanceRatio, key("readahead.distance.ratio"), d.distanceRatio);
     o.setupInt32Option(&p.downloadSplits, key("readahead.download.splits"), d.downloadSplits,
                        WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>);
-    o.setupInt32Option(&p.downloadBlockSizeMin, key("readahead.download.block.size.min"), d.downloadBlockSizeMin);
-    o.setupInt32Option(&p.downloadBlockSizeMax, key("readahead.download.block.size.max"), d.downloadBlockSizeMax);
+    o.setupInt32Option(&p.downloadBlockSizeMin, key("readahead.download.block.size.min"), d.downloadBlockSizeMin,
+                       kBytes);
+    o.setupInt32Option(&p.downloadBlockSizeMax, key("readahead.download.block.size.max"), d.downloadBlockSizeMax,
+                       kBytes);
     o.setupBoolOption(&p.giveupOnMemoryFull, key("readahead.giveup.on.memory.full"), d.giveupOnMemoryFull);
     o.setupStringOption(&p.avoidStampede, key("readahead.prefetcher.avoid.stampede"), d.avoidStampede);
     o.setupBoolOption(&p.cleanFullyAccessedBlockEnable, key("readahead.clean.fully.accessed.block.enable"),

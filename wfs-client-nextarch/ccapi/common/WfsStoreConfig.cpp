@@ -37,6 +37,12 @@ constexpr auto kThreads = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionChe
 constexpr auto kTasksInFlight = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxTasksInFlight>;
 constexpr auto kConnections = WdoOptionCheckers::checkRange<int32_t, 0, WdoOptionCheckers::kMaxConnectionsPerHost>;
 constexpr auto kPendingTasks = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxPendingTasksPerStream>;
+// Sizes that become one buffer, and the memory pool's limit in MiB, likewise. A merged
+// range's size keeps its meaning at 0 and below (no merging).
+constexpr auto kBufferBytes = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxBufferBytes>;
+constexpr auto kMergedBytes =
+    WdoOptionCheckers::checkRange<int32_t, std::numeric_limits<int32_t>::min(), WdoOptionCheckers::kMaxBufferBytes>;
+constexpr auto kPoolMb = WdoOptionCheckers::checkRange<int64_t, 0, WdoOptionCheckers::kMaxMemoryPoolMb>;
 // An interval in ms: any negative value is "none", the rest is a wait a timer can take.
 constexpr auto kInterval = WdoOptionCheckers::checkRange<int64_t, std::numeric_limits<int64_t>::min(), kInt32Max>;
 
@@ -103,7 +109,7 @@ const KeyEntry<int32_t> kInt32Keys[] = {
     {"output.heartbeat.interval", &WfsStoreConfig::outputHeartbeatInterval, 10000, kAtLeastOne},
     {"client.failover.max.attempts", &WfsStoreConfig::clientFailoverMaxAttempts, 15,
      WdoOptionCheckers::checkRangeGE<int32_t, 0>},
-    {"read.readahead.buffer.size", &WfsStoreConfig::readReadaheadBufferSize, 1048576, nullptr},
+    {"read.readahead.buffer.size", &WfsStoreConfig::readReadaheadBufferSize, 1048576, kBufferBytes},
     {"read.readahead.buffer.count", &WfsStoreConfig::readReadaheadBufferCount, 4, kAtLeastZero},
     {"metrics.level", &WfsStoreConfig::metricsLevel, 1, nullptr},
     {"metrics.file.interval.sec", &WfsStoreConfig::metricsFileIntervalSec, 15, kAtLeastOne},
@@ -119,7 +125,7 @@ const KeyEntry<int32_t> kInt32Keys[] = {
     {"download.thread.concurrency", &WfsStoreConfig::downloadThreadConcurrency, kDefaultConcurrency, kThreads},
     {"download.queue.size", &WfsStoreConfig::downloadQueueSize, kDefaultConcurrency, nullptr},
     {"vectored.read.min.seek.size", &WfsStoreConfig::vectoredReadMinSeekSize, 16384, nullptr},
-    {"vectored.read.max.merged.size", &WfsStoreConfig::vectoredReadMaxMergedSize, 2097152, nullptr},
+    {"vectored.read.max.merged.size", &WfsStoreConfig::vectoredReadMaxMergedSize, 2097152, kMergedBytes},
     {"max.connections.per.host", &WfsStoreConfig::maxConnectionsPerHost, 100, kConnections},
     {"retry.count", &WfsStoreConfig::retryCount, 5, kAtLeastZero},
     {"retry.interval.millisecond", &WfsStoreConfig::retryIntervalMillisecond, 500, kAtLeastZero},
@@ -150,8 +156,8 @@ const KeyEntry<int64_t> kInt64Keys[] = {
     {"default.blocksize", &WfsStoreConfig::defaultBlocksize, 67108864, WdoOptionCheckers::checkRangeGE<int64_t, 512>},
     {"flush.interval.millisecond", &WfsStoreConfig::flushIntervalMillisecond, -1, kInterval},
     {"randomwrite.sync.interval.millisecond", &WfsStoreConfig::randomwriteSyncIntervalMillisecond, 0, kInterval},
-    {"memory.buffer.size.max.mb", &WfsStoreConfig::memoryBufferSizeMaxMb, 6144, nullptr},
-    {"memory.pool.size.max.mb", &WfsStoreConfig::memoryPoolSizeMaxMb, 6144, nullptr},
+    {"memory.buffer.size.max.mb", &WfsStoreConfig::memoryBufferSizeMaxMb, 6144, kPoolMb},
+    {"memory.pool.size.max.mb", &WfsStoreConfig::memoryPoolSizeMaxMb, 6144, kPoolMb},
     {"server-defaults.validity.period.ms", &WfsStoreConfig::serverDefaultsValidityPeriodMs, 3600000, nullptr},
     {"metrics.file.json.size", &WfsStoreConfig::metricsFileJsonSize, 2097152, nullptr},
     {"metrics.dynamic.label.size", &WfsStoreConfig::metricsDynamicLabelSize, 100000, nullptr},

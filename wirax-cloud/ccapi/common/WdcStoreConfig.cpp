@@ -38,6 +38,12 @@ constexpr auto kThreads = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionChe
 constexpr auto kTasksInFlight = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxTasksInFlight>;
 constexpr auto kConnections = WdoOptionCheckers::checkRange<int32_t, 0, WdoOptionCheckers::kMaxConnectionsPerHost>;
 constexpr auto kPendingTasks = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxPendingTasksPerStream>;
+// Sizes that become one buffer, and the memory pool's limit in MiB, likewise. A merged
+// range's size keeps its meaning at 0 and below (no merging).
+constexpr auto kBufferBytes = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxBufferBytes>;
+constexpr auto kMergedBytes =
+    WdoOptionCheckers::checkRange<int32_t, std::numeric_limits<int32_t>::min(), WdoOptionCheckers::kMaxBufferBytes>;
+constexpr auto kPoolMb = WdoOptionCheckers::checkRange<int64_t, 0, WdoOptionCheckers::kMaxMemoryPoolMb>;
 using StringKey = WdoConfigKey<WdcStoreConfig, std::string, const char*>;
 
 // Registration order matters: loading stops at the first setting a checker refuses (a
@@ -79,7 +85,7 @@ const Key<int32_t> kInt32Keys[] = {
     {"connection.timeout.millisecond", &WdcStoreConfig::connectionTimeoutMillisecond, 3000, kTimeout},
     {"idle.timeout.millisecond", &WdcStoreConfig::idleTimeoutMillisecond, 30000, kTimeout},
     {"read.readahead.buffer.count", &WdcStoreConfig::readReadaheadBufferCount, 16, kAtLeastZero},
-    {"read.readahead.buffer.size", &WdcStoreConfig::readReadaheadBufferSize, 1048576},
+    {"read.readahead.buffer.size", &WdcStoreConfig::readReadaheadBufferSize, 1048576, kBufferBytes},
     {"async.executor.number", &WdcStoreConfig::asyncExecutorNumber, kDefaultCpus, kThreads},
     {"download.async.concurrency", &WdcStoreConfig::downloadAsyncConcurrency, kDefaultConcurrency, kTasksInFlight},
     {"upload.async.concurrency", &WdcStoreConfig::uploadAsyncConcurrency, kDefaultConcurrency, kTasksInFlight},
@@ -91,8 +97,8 @@ const Key<int32_t> kInt32Keys[] = {
     {"upload.thread.concurrency", &WdcStoreConfig::uploadThreadConcurrency, kDefaultConcurrency, kThreads},
     {"upload.queue.size", &WdcStoreConfig::uploadQueueSize, kDefaultConcurrency},
     {"vectored.read.min.seek.size", &WdcStoreConfig::vectoredReadMinSeekSize, 16384},
-    {"vectored.read.max.merged.size", &WdcStoreConfig::vectoredReadMaxMergedSize, 2097152},
-    {"write.buffer.size", &WdcStoreConfig::writeBufferSize, 1048576},
+    {"vectored.read.max.merged.size", &WdcStoreConfig::vectoredReadMaxMergedSize, 2097152, kMergedBytes},
+    {"write.buffer.size", &WdcStoreConfig::writeBufferSize, 1048576, kBufferBytes},
     {"rpc.thread.concurrency", &WdcStoreConfig::rpcThreadConcurrency, kDefaultConcurrency, kThreads},
     {"list.type", &WdcStoreConfig::listType, 1},
     {"signer.version", &WdcStoreConfig::signerVersion, 0},
@@ -110,7 +116,7 @@ const Key<int32_t> kInt32Keys[] = {
 
 const Key<int64_t> kInt64Keys[] = {
     // Alias group: "memory.buffer.size.max.mb" first, "memory.pool.size.max.mb" wins.
-    {"memory.pool.size.max.mb", &WdcStoreConfig::memoryPoolSizeMaxMb, 6144},
+    {"memory.pool.size.max.mb", &WdcStoreConfig::memoryPoolSizeMaxMb, 6144, kPoolMb},
     {"tmp.data.cleaner.min.hour", &WdcStoreConfig::tmpDataCleanerMinHour, 24, kLongUpTo32Bits},
     // Any negative value: no periodic flush.
     {"flush.interval.millisecond", &WdcStoreConfig::flushIntervalMillisecond, -1, kLongUpTo32Bits},
