@@ -97,9 +97,10 @@ WcomTaskRuntime::WcomTaskRuntime() {
     gPoolMade.store(true, std::memory_order_release);
     pool_ = std::make_unique<Pool>(gConcurrency.load(std::memory_order_acquire));
     // Ended with the program's other background services, before main returns; made after
-    // they ended, it takes no work at all. The runtime lives until exit.
+    // they ended, it takes no work at all: its workers are joined at once, so none is left
+    // running, or joinable, when the runtime is destroyed. The runtime lives until exit.
     if (WcomBackgroundServices::add([this] { shutdown(); }) == 0) {
-        shutdown_.store(true, std::memory_order_release);
+        shutdown();
     }
 }
 
