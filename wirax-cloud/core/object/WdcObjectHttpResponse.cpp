@@ -8,6 +8,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomBase64Util.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-base/core/WcomXmlParse.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
@@ -94,19 +95,20 @@ std::shared_ptr<WdoStatus> WdcObjectHttpResponse::getStatus() {
         std::string errorCode = parseErrorCode(getBody() ? std::string_view(*getBody()) : std::string_view());
         if (errorCode.empty()) errorCode = *getServiceEc();
         status->errorCode =
-            std::make_shared<std::string>(WdcUtils::escapeControl(WcomSecretMask::maskAnswer(errorCode)));
+            std::make_shared<std::string>(WcomShownText::serviceText(WcomSecretMask::maskAnswer(errorCode)));
     }
     if (message.find("[signingContext]") == std::string::npos &&
         (message.find("SignatureDoesNotMatch") != std::string::npos || *status->errorCode == "SignatureDoesNotMatch") &&
         signingContext) {
         message = "[signingContext]: " + *signingContext->toString() + message;
     }
-    if (message.find("[RequestId]") == std::string::npos) {
-        message += " [RequestId]: " + WdcUtils::escapeControl(WcomSecretMask::maskAnswer(*getRequestId()));
+    // An exchange that got no answer has no request id: no empty field for it.
+    if (message.find("[RequestId]") == std::string::npos && !getRequestId()->empty()) {
+        message += " [RequestId]: " + WcomShownText::serviceText(WcomSecretMask::maskAnswer(*getRequestId()));
     }
     auto ec = getServiceEc();
     if (message.find("[EC]") == std::string::npos && !ec->empty()) {
-        message += " [EC]: " + WdcUtils::escapeControl(WcomSecretMask::maskAnswer(*ec));
+        message += " [EC]: " + WcomShownText::serviceText(WcomSecretMask::maskAnswer(*ec));
     }
     auto err = getServiceError();
     auto body = getBody();
@@ -115,7 +117,7 @@ std::shared_ptr<WdoStatus> WdcObjectHttpResponse::getStatus() {
         const int n = WcomBase64Util::base64Decode(decoded.data(), err->c_str(), static_cast<int>(err->size()),
                                                    static_cast<int>(decoded.size()));
         if (n > 0) {
-            message += " [Error]: " + WdcUtils::escapeControl(WcomSecretMask::maskAnswer(
+            message += " [Error]: " + WcomShownText::serviceText(WcomSecretMask::maskAnswer(
                                           std::string_view(reinterpret_cast<const char*>(decoded.data()), n)));
         }
     }
