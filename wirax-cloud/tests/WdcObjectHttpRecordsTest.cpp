@@ -295,7 +295,7 @@ TEST(WdcObjectHttpResponseTest, ErrorHeaderOfBodilessAnswersIsDecodedAndEscaped)
     WdcObjectHttpResponse head;
     head.setHeader(std::string("x-kvy-err"), recStr("bm8ga2V5GzJK"));  // "no key", ESC, "2J"
     head.setStatus(6404, recStr("404 Not Found \x1b[31m"));
-    EXPECT_EQ(*head.getStatus()->message, "404 Not Found \\x1b[31m [RequestId]:  [Error]: no key\\x1b2J");
+    EXPECT_EQ(*head.getStatus()->message, "404 Not Found \\x1b[31m [Error]: no key\\x1b2J");
     EXPECT_EQ(*std::dynamic_pointer_cast<WdcObjectStatus>(head.getStatus())->errorCode, "");
 
     WdcObjectHttpResponse withBody;
