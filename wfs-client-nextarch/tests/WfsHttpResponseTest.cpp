@@ -17,8 +17,9 @@ TEST(WfsHttpResponseStatus, DecorationIsAddedOnce) {
     response.setStatus(6404, rsStr("not found"));
     response.getHeaders()["x-kvy-ec"] = rsStr("NoSuchKey");
     response.getHeaders()["x-kvy-err"] = rsStr("aGVsbG8=");
-    EXPECT_EQ(*response.getStatus()->message, "not found [RequestId]:  [EC]: NoSuchKey [Error]: hello");
-    EXPECT_EQ(*response.getStatus()->message, "not found [RequestId]:  [EC]: NoSuchKey [Error]: hello");
+    // No request id came with the answer: no empty field for it.
+    EXPECT_EQ(*response.getStatus()->message, "not found [EC]: NoSuchKey [Error]: hello");
+    EXPECT_EQ(*response.getStatus()->message, "not found [EC]: NoSuchKey [Error]: hello");
     ASSERT_NE(response.getWfsStatus(), nullptr);
     EXPECT_EQ(response.getWfsStatus()->code, 6404);
     response.reset();
@@ -72,7 +73,8 @@ TEST(WfsHttpResponseStatus, SecretsInEveryFieldOfTheAnswerAreMasked) {
         {"header line in the error text",
          "x-kvy-security-token%3A+ToKeN3%0AHost%3A+h",
          {},
-         "x-kvy-security-token:******\nHost: h [RequestId]: R "},
+         // The service's text is escaped where it enters the status: its line break forges no line.
+         "x-kvy-security-token:******\\nHost: h [RequestId]: R "},
         {"request id header",
          "refused",
          {{"x-kvy-request-id", "r token=ToKeN4"}},

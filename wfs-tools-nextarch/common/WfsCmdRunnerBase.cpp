@@ -44,9 +44,11 @@ int WfsCmdRunnerBase::run() {
 }
 
 // One line whatever the status says: a message that carries outside text (a service's
-// answer, an echoed word) never splits the line or reaches the terminal as controls.
+// answer, an echoed word) never splits the line or reaches the terminal as controls. What a
+// service said was bounded where it entered the message; the rest prints whole.
 void WfsCmdRunnerBase::printError(const WfsStatus& status) {
-    std::cout << WfsCommandBase::shownMessage("ERROR: code=" + std::to_string(static_cast<unsigned>(status.getCode())) +
-                                              ", message=" + status.toString())
+    std::cout << WfsCommandBase::escapeControls(
+                     "ERROR: code=" + std::to_string(static_cast<unsigned>(status.getCode())) +
+                     ", message=" + status.toString())
               << std::endl;
 }

@@ -48,7 +48,7 @@ std::string WfsCommandBase::escapeControls(std::string_view text) { return WcomS
 
 std::string WfsCommandBase::shownWord(std::string_view word) { return WcomShownText::shownWord(word); }
 
-std::string WfsCommandBase::shownMessage(std::string_view text) { return WcomShownText::shownMessage(text); }
+std::string WfsCommandBase::serviceText(std::string_view text) { return WcomShownText::serviceText(text); }
 
 bool WfsCommandBase::parseWholeNumber(std::string_view text, int32_t& out) {
     size_t at = 0;

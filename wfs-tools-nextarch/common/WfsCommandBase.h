@@ -65,11 +65,11 @@ public:
     // C1 controls or not well-formed UTF-8 as \xHH; other text, UTF-8 included, is unchanged.
     static std::string escapeControls(std::string_view text);
     static constexpr size_t kMaxShownWordBytes = WcomShownText::kMaxShownWordBytes;
-    // A message as an error line shows it: escaped as by escapeControls, and each word
-    // (a run of bytes between spaces) longer than kMaxEchoedWordBytes cut as by shownWord,
-    // so that a long path echoed by any step cannot make the line unbounded. The bound lies
-    // above the longest word shownWord gives, so a word cut already is left as it is.
-    static std::string shownMessage(std::string_view text);
+    // A service's text as a printed line quotes it: escaped as by escapeControls, each word
+    // longer than kMaxEchoedWordBytes cut as by shownWord, and the whole of it bounded
+    // (WcomShownText::serviceText). The command's own words in the line (the URL or path it
+    // names, a class, a code) go through escapeControls only and print whole.
+    static std::string serviceText(std::string_view text);
     // A [client] key may be written with or without "fs.tqr.": the spelling that is not this
     // one, or empty for keys of other prefixes.
     static std::string otherKeySpelling(std::string_view key);

@@ -25,6 +25,7 @@
 #include "wirax-base/core/WcomLogging.h"
 #include "wirax-base/core/WcomLoggingConf.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-base/core/WcomUtil.h"
 #include "wirax-store/core/WdoListAccessPolicyResult.h"
 #include "wirax-store/core/WdoLoginUser.h"
@@ -268,7 +269,9 @@ std::shared_ptr<WfsStatus> WfsCommandBase::InitRealUri(std::shared_ptr<WfsStoreC
         }
     }
     if (!WcomFastUrl(*candidate).isValid()) {
-        return failure(WfsCode::InvalidArgument, "Init real path is invalid: " + shownUri(*candidate));
+        // A refused word of the command line is echoed cut, as every refused word is.
+        return failure(WfsCode::InvalidArgument,
+                       "Init real path is invalid: " + WcomShownText::shownWord(shownUri(*candidate)));
     }
     realUri = candidate;
     return WfsStatus::OK();

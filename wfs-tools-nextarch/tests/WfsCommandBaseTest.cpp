@@ -169,33 +169,33 @@ TEST(WfsCommandBaseShownMessage, LongWordsAreCutAndTheRestIsEscaped) {
         {"Unknown argument " + cutAlready, "Unknown argument " + cutAlready},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WfsCommandBase::shownMessage(c.text), c.shown) << c.text.substr(0, 60);
+        EXPECT_EQ(WfsCommandBase::serviceText(c.text), c.shown) << c.text.substr(0, 60);
     }
     // Short words cut no word, but the line is cut at its bound, the marker included, never
     // inside an escape or a character; a line shown already is shown as it is.
-    const size_t line = WcomShownText::kMaxShownLineBytes;
+    const size_t line = WcomShownText::kMaxServiceTextBytes;
     std::string shortWords;
     while (shortWords.size() < 100000) shortWords += "ab ";
-    const std::string shownWords = WfsCommandBase::shownMessage(shortWords);
+    const std::string shownWords = WfsCommandBase::serviceText(shortWords);
     const std::string marker = "...(" + std::to_string(shortWords.size()) + " bytes)";
     EXPECT_EQ(shownWords, shortWords.substr(0, line - marker.size()) + marker);
-    EXPECT_EQ(WfsCommandBase::shownMessage(shownWords), shownWords);
+    EXPECT_EQ(WfsCommandBase::serviceText(shownWords), shownWords);
     const std::string controls(line, '\x01');  // each shown as the four bytes \x01
-    const std::string shownControls = WfsCommandBase::shownMessage(controls);
+    const std::string shownControls = WfsCommandBase::serviceText(controls);
     EXPECT_LE(shownControls.size(), line);
     EXPECT_EQ(shownControls.substr(0, shownControls.find("...(")).size() % 4, 0u) << shownControls.substr(0, 40);
     for (const size_t lead : {0, 1, 2}) {
         std::string letters(lead, 'y');
         while (letters.size() < 2 * line) letters += "\xc3\xa9";
-        const std::string shownLetters = WfsCommandBase::shownMessage(letters);
+        const std::string shownLetters = WfsCommandBase::serviceText(letters);
         EXPECT_LE(shownLetters.size(), line);
         const std::string kept = shownLetters.substr(0, shownLetters.find("...("));
         EXPECT_EQ(WfsCommandBase::escapeControls(kept), kept) << "a character cut in two, after " << lead;
     }
     std::string atTheBound;
     while (atTheBound.size() < line) atTheBound += atTheBound.size() % 3 == 2 ? ' ' : 'z';
-    EXPECT_EQ(WfsCommandBase::shownMessage(atTheBound), atTheBound);
-    EXPECT_NE(WfsCommandBase::shownMessage(atTheBound + "z"), atTheBound + "z");
+    EXPECT_EQ(WfsCommandBase::serviceText(atTheBound), atTheBound);
+    EXPECT_NE(WfsCommandBase::serviceText(atTheBound + "z"), atTheBound + "z");
 }
 
 TEST(WfsCommandBaseNumbers, WholeWordsWithinThe32BitRangeOnly) {

@@ -221,15 +221,19 @@ TEST_F(WfsFixStoragePolicyProgramTest, ObjectClassesAreMatchedWithoutRegardToCas
         int copies;
         std::string line;  // the run's one line; empty: none, exit 0
     };
-    const std::string empty = "ERROR: code=30005, message=IO error: Current storage class info is empty";
+    // A class the store names but the tool does not know is named in the line.
+    const auto unknown = [](const std::string& stored, int id) {
+        return "ERROR: code=30005, message=IO error: the storage class " + stored + " of kvy://" + kBucket +
+               "/data/.tqrdata/" + std::to_string(id) + " is none the tool knows";
+    };
     const std::vector<Case> cases{
         {"ia", "CLOUD_IA", "ia", 0, ""},
         {"STANDARD", "cloud_std", "STANDARD", 0, ""},
         {"coldARCHIVE", "CLOUD_COLD_AR", "coldARCHIVE", 0, ""},
         {"iA", "CLOUD_STD", "Standard", 1, ""},
         {"standard", "CLOUD_IA", "IA", 1, ""},
-        {"IAx", "CLOUD_STD", "IAx", 0, empty},
-        {"Standar", "CLOUD_IA", "Standar", 0, empty},
+        {"IAx", "CLOUD_STD", "IAx", 0, unknown("IAx", 36)},
+        {"Standar", "CLOUD_IA", "Standar", 0, unknown("Standar", 37)},
     };
     int block = 30;
     for (const auto& c : cases) {

@@ -189,25 +189,34 @@ TEST_F(WfsRestoreBlocksProgramTest, AClassTheToolDoesNotKnowIsPrintedAsTheStoreN
 }
 
 // A class only the object's own header can tell (one the tool does not know, or a known one in
-// another letter case) is never guessed when that HEAD fails: the line of a slice found by a
-// listing names the failure, nothing is restored, and the run fails. An empty class would print
+// another letter case) is never guessed when that HEAD fails: the line of an object the manifest
+// names and of a slice found by a listing names the failure, nothing is restored, and the run
+// fails. An empty class would print
 // as a directory's.
 TEST_F(WfsRestoreBlocksProgramTest, AClassWhoseHeadFailsFailsItsLineAndTheRun) {
     blocks({{"data/blk/g", "Glacier", ""}, {"data/composed/8/0", "ARCHIVE", ""}});
     taskFiles({{"unarchiveCopy_errorManifest", "a|blk/g|c|d\na|composed/8|c|d\n"}});
+    // The status of the object the manifest names is read; the HEAD of its class is not.
+    ASSERT_TRUE(objectStore().addFault(R"({"method": "HEAD", "path_regex": "blk(/|%2F)g$", "count": 1, "delay": 0})"));
     ASSERT_TRUE(objectStore().addFault(
         R"({"method": "HEAD", "path_regex": "(blk(/|%2F)g|composed(/|%2F)8(/|%2F)0)$", "status": 503, "count": -1})"));
     const auto result = restoreBlocks();
     EXPECT_EQ(result.exit, 1) << result.out;
     const auto lines = result.lines();
     for (const auto& line : lines) EXPECT_EQ(line.find("<null>"), std::string::npos) << line;
-    const std::string failed = "Failed to restore " + dataUrl("composed/8/0") + ", the storage class of " +
-                               dataUrl("composed/8/0") + " could not be read: ";
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const auto& line) { return line.rfind(failed, 0) == 0; }),
-              1)
-        << result.out;
-    // The object named by itself fails at its status, whose HEAD is refused too.
-    EXPECT_NE(logs().find("Failed to restore path " + dataUrl("blk/g") + ", errMsg: "), std::string::npos);
+    // The object the manifest names itself and the slice found by a listing alike.
+    for (const char* key : {"blk/g", "composed/8/0"}) {
+        const std::string failed =
+            "Failed to restore " + dataUrl(key) + ", the storage class of " + dataUrl(key) + " could not be read: ";
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(), [&](const auto& line) { return line.rfind(failed, 0) == 0; }), 1)
+            << key << "\n"
+            << result.out;
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+              "ERROR: code=30005, message=IO error: restoreBlocks finished with failures: 2 blocks not "
+              "restored");
     EXPECT_TRUE(restores().empty());
 }
 

@@ -411,7 +411,11 @@ TEST_F(RestoreProgramTest, RestoreBlockOfAMissingKeyFailsWithTheStoreMessage) {
     const auto result = restoreBlock(std::string(kDataDir) + "/.tqrdata/404");
     EXPECT_EQ(result.exit, 1);
     ASSERT_EQ(result.lines().size(), 1u) << result.out;
-    EXPECT_EQ(result.out.rfind(error(30005, "IO error: Failed to get status, : "), 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind(error(30005, "IO error: Failed to get status of " +
+                                                url(std::string(kDataDir) + "/.tqrdata/404") + ": "),
+                               0),
+              0u)
+        << result.out;
     EXPECT_EQ(sent().restores, 0);
 }
 
@@ -645,6 +649,67 @@ TEST_F(RestoreProgramTest, RestoreFileBlocksStopsAtTheFirstFailure) {
     asked = restores();
     EXPECT_FALSE(asked.contains(loc + "31"));
     EXPECT_FALSE(asked.contains(loc + "32"));
+}
+
+}  // namespace wfs_restore_commands_program_test
+
+namespace wfs_restore_commands_program_test {
+
+// An object named by -block itself whose class only its HEAD can tell, and whose HEAD fails,
+// gets the line an object listed below a directory gets, and the run fails naming the block;
+// on every transport.
+TEST_F(RestoreProgramTest, RestoreBlockOfOneObjectWhoseClassCannotBeReadSaysSo) {
+    const std::string key = std::string(kDataDir) + "/.tqrdata/68";
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        SCOPED_TRACE(transport);
+        freshBucket();
+        writeConfig({{"http.impl", transport}});
+        objects(R"([{"key": ")" + key + R"(", "size": 3, "storage_class": "Glacier"}])");
+        // The object's status is read; the HEAD of its class is not.
+        ASSERT_TRUE(objectStore().addFault(R"({"method": "HEAD", "path_regex": "68$", "count": 1, "delay": 0})"));
+        ASSERT_TRUE(objectStore().addFault(R"({"method": "HEAD", "path_regex": "68$", "status": 503, "count": -1})"));
+        const auto result = restoreBlock(key);
+        EXPECT_EQ(result.exit, 1) << result.out;
+        const auto lines = result.lines();
+        ASSERT_EQ(lines.size(), 2u) << result.out;
+        const std::string failed =
+            "Failed to restore " + url(key) + ", the storage class of " + url(key) + " could not be read: ";
+        EXPECT_EQ(lines[0].rfind(failed, 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1], error(30005, "IO error: Failed to restore 1 of 1 objects of " + key));
+        EXPECT_EQ(result.out.find(", :"), std::string::npos) << result.out;
+        EXPECT_TRUE(restores().empty());
+    }
+}
+
+// An object in a class the store can name but the tool does not know fails the commands that
+// must act on its class with the class it found, not with an empty one.
+TEST_F(RestoreProgramTest, AClassTheToolDoesNotKnowIsNamedByTheCommandsThatActOnIt) {
+    inodes(R"([{"path": "/g", "fileId": 7, "length": 3, "blocks": [{"blockId": 77, "numBytes": 3}]}])");
+    struct Case {
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {{"-restoreFileBlocks", "-tqrUri", uriOf("/g")}},
+        {{"-fixStoragePolicy", "-path", uriOf("/g"), "-policy", "CLOUD_IA"}},
+        {{"-fixStoragePolicy", "-path", uriOf("/g"), "-policy", "CLOUD_AR_RESTORED"}},
+    };
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(transport) + " " + c.words[0] + " " + c.words.back());
+            freshBucket();
+            writeConfig({{"http.impl", transport}});
+            objects(R"([{"key": "data/.tqrdata/77", "size": 3, "storage_class": "Glacier"}])");
+            const auto result = run(c.words);
+            EXPECT_EQ(result.exit, 1) << result.out;
+            const auto lines = result.lines();
+            ASSERT_FALSE(lines.empty());
+            EXPECT_NE(lines.back().find("the storage class Glacier of " + url("data/.tqrdata/77") +
+                                        " is none the tool knows"),
+                      std::string::npos)
+                << result.out;
+            EXPECT_EQ(result.out.find("Current storage class info is empty"), std::string::npos) << result.out;
+        }
+    }
 }
 
 }  // namespace wfs_restore_commands_program_test

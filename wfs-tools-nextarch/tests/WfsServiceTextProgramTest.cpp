@@ -166,8 +166,9 @@ TEST_F(WfsServiceTextProgramTest, SecretsEchoedInTheNamespaceErrorTextAreMaskedA
 TEST_F(WfsServiceTextProgramTest, EveryLineQuotingAServiceIsBoundedHoweverItsWordsAreSpaced) {
     std::string words;
     while (words.size() < 100000) words += "ab ";
-    // The printed line, the marker of its cut included, and the "WARN: " a notice starts with.
-    const size_t bound = WcomShownText::kMaxShownLineBytes + 6;
+    // The service's text, the marker of its cut included, and room for the line's own words
+    // (the code, the object's URL, the service's address, a request id).
+    const size_t bound = WcomShownText::kMaxServiceTextBytes + 1024;
     struct Case {
         const char* kind;
         std::string prefix;  // of the line looked for
@@ -218,7 +219,10 @@ TEST_F(WfsServiceTextProgramTest, EveryLineQuotingAServiceIsBoundedHoweverItsWor
         const auto lines = linesStartingWith(c.standardError ? result.err : result.out, c.prefix);
         ASSERT_EQ(lines.size(), 1u) << result.out.substr(0, 2000) << "\n" << result.err.substr(0, 2000);
         EXPECT_LE(lines[0].size(), bound);
-        EXPECT_EQ(lines[0].substr(lines[0].size() - 6), "bytes)") << lines[0].substr(lines[0].size() - 100);
+        // The service's text was cut, with the marker that names its length.
+        const auto marker = lines[0].find("...(");
+        ASSERT_NE(marker, std::string::npos) << lines[0].substr(lines[0].size() - 300);
+        EXPECT_NE(lines[0].find(" bytes)", marker), std::string::npos) << lines[0].substr(marker);
     }
 }
 
@@ -238,7 +242,7 @@ TEST_F(WfsServiceTextProgramTest, ANamespaceServiceThatDoesNotAnswerIsNamedWhile
     EXPECT_NE(notices[0].find(namespaceService().endpoint()), std::string::npos) << notices[0];
     EXPECT_NE(notices[0].find("did not answer"), std::string::npos) << notices[0];
     EXPECT_NE(notices[0].find("retrying"), std::string::npos) << notices[0];
-    const auto errors = linesStartingWith(result.out, "ERROR: code=2002, message=");
+    const auto errors = linesStartingWith(result.out, "ERROR: code=30005, message=");
     ASSERT_EQ(errors.size(), 1u) << result.out;
     EXPECT_NE(errors[0].find(service), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find(namespaceService().endpoint()), std::string::npos) << errors[0];
@@ -421,6 +425,177 @@ TEST_F(WfsServiceTextProgramTest, CredentialsEchoedInAnyFieldInAnyFormAreMaskedE
                     EXPECT_EQ(at, std::string::npos) << canary << " in " << where << ": " << lineAround(text, at);
                 }
             }
+        }
+    }
+}
+
+}  // namespace wfs_service_text_program_test
+
+namespace wfs_service_text_program_test {
+
+// The transports a command can be set to; each case runs on every one.
+const char* const kTransports[] = {"coro", "curl", "brpc"};
+
+// The lines of `text` that contain `part`.
+std::vector<std::string> linesWith(const std::string& text, const std::string& part) {
+    std::vector<std::string> found;
+    for (size_t at = 0; at < text.size();) {
+        auto end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line.find(part) != std::string::npos) found.push_back(line);
+        at = end + 1;
+    }
+    return found;
+}
+
+// The words a line prints for what the command names (a URL, a path, a class, a code) print
+// whole however long they are, on every transport, while the service's text in the same line
+// stays bounded: a line that does not say which object failed is of no use.
+TEST_F(WfsServiceTextProgramTest, TheToolsOwnWordsPrintWholeWhileTheServicesTextStaysBounded) {
+    std::string words;
+    while (words.size() < 100000) words += "ab ";
+    const std::string longBucket(63, 'b');
+    struct Case {
+        const char* kind;
+        std::string bucket;
+        size_t urlBytes;  // of the object's URL, or of the namespace path for "Info"
+    };
+    const Case cases[] = {
+        {"is in", kBucket, 1121},
+        {"is in", longBucket, 6 + 63 + 1 + 987},
+        {"refused", kBucket, 4400},
+        {"Info", kBucket, 7839},
+    };
+    for (const char* transport : kTransports) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(transport) + " " + c.kind + " " + std::to_string(c.urlBytes));
+            ASSERT_EQ(namespaceService().request("POST", "/__control/reset").status, 200);
+            ASSERT_TRUE(objectStore().reset());
+            ASSERT_EQ(objectStore().request("POST", "/__control/buckets", "[\"" + c.bucket + "\"]").status, 200);
+            ASSERT_EQ(namespaceService()
+                          .request("POST", "/__control/access",
+                                   R"({"accessInfo": {"dataUri": "kvy://)" + c.bucket + "/" + kDataDir +
+                                       R"(", "dataEndpoint": ")" + objectStore().endpoint() + R"("}})")
+                          .status,
+                      200);
+            configure({{"http.impl", transport}});
+            const std::string kind = c.kind;
+            if (kind == "Info") {
+                const std::string path = "/" + std::string(c.urlBytes - 1, 'p');
+                inodes(R"([{"path": ")" + path + R"(", "length": 9, "fileId": 500, "owner": ")" + words + R"("}])");
+                const auto result = run({"-getMigFileInfo", "-path", uriOf(path)});
+                EXPECT_EQ(result.exit, 0) << result.out.substr(0, 2000);
+                const auto lines = linesStartingWith(result.out, "Info: ");
+                ASSERT_EQ(lines.size(), 1u) << result.out.substr(0, 2000);
+                EXPECT_NE(lines[0].find(" " + path + " id 500 "), std::string::npos) << lines[0].substr(0, 300);
+                EXPECT_NE(lines[0].find(" bytes)"), std::string::npos);
+                EXPECT_LE(lines[0].size(), path.size() + WcomShownText::kMaxServiceTextBytes + 1024);
+                continue;
+            }
+            const std::string prefix = "kvy://" + c.bucket + "/";
+            const std::string dir = std::string(kDataDir) + "/.tqrdata/71";
+            const std::string key = dir + "/" + std::string(c.urlBytes - prefix.size() - dir.size() - 1, 'k');
+            const std::string url = prefix + key;
+            ASSERT_EQ(url.size(), c.urlBytes);
+            const bool refused = kind == "refused";
+            const auto reply = objectStore().request("POST", "/__control/objects",
+                                                     R"({"bucket": ")" + c.bucket + R"(", "objects": [{"key": ")" +
+                                                         key + R"(", "size": 3, "storage_class": ")" +
+                                                         (refused ? "Archive" : "Standard") + R"("}]})");
+            ASSERT_EQ(reply.status, 200) << reply.body;
+            if (refused) {
+                ASSERT_TRUE(objectStore().addFault(
+                    R"({"method": "POST", "path_regex": "\\?restore", "status": 409, "count": 1,
+                        "body": "<Error><Code>InvalidObjectState</Code><Message>)" +
+                    words + R"(</Message></Error>"})"));
+            }
+            const auto result = run({"-restoreBlock", "-tqrUri", rootUri(), "-block", dir});
+            EXPECT_EQ(result.exit, refused ? 1 : 0) << result.out.substr(0, 2000);
+            if (!refused) {
+                EXPECT_EQ(linesWith(result.out, "path "), std::vector<std::string>{"path " + url + " is in Standard"});
+                continue;
+            }
+            const auto lines = linesStartingWith(result.out, "Failed to restore ");
+            ASSERT_EQ(lines.size(), 1u) << result.out.substr(0, 2000);
+            const std::string whole = "Failed to restore " + url + ", errCode:";
+            EXPECT_EQ(lines[0].substr(0, whole.size()), whole) << lines[0].substr(0, 300);
+            EXPECT_NE(lines[0].find(", errMsg: "), std::string::npos);
+            EXPECT_NE(lines[0].find(" bytes)"), std::string::npos);
+            // The store's text may be quoted in more than one field, each bounded.
+            EXPECT_LE(lines[0].size(), url.size() + 4 * WcomShownText::kMaxServiceTextBytes);
+        }
+    }
+}
+
+// A service that cannot be reached or does not answer in time fails the command with one
+// code on every transport, for the namespace service and the object store alike; the line
+// says what happened, and carries no empty field.
+TEST_F(WfsServiceTextProgramTest, AServiceThatGaveNoAnswerFailsWithOneCodeOnEveryTransport) {
+    const int port = closedPort();
+    ASSERT_GT(port, 0);
+    const std::string dead = "127.0.0.1:" + std::to_string(port);
+    struct Case {
+        const char* service;  // "namespace service" or "object store"
+        bool refused;         // else timed out
+        const char* retries;
+        const char* phrase;
+    };
+    const Case cases[] = {
+        {"namespace service", true, "2", "could not be reached"},
+        {"namespace service", false, "2", "did not answer in time"},
+        {"object store", true, "2", "could not be reached"},
+        {"object store", true, "5", "could not be reached"},
+        {"object store", false, "2", "did not answer in time"},
+    };
+    for (const char* transport : kTransports) {
+        for (const auto& c : cases) {
+            const std::string service = c.service;
+            SCOPED_TRACE(std::string(transport) + " " + service + (c.refused ? " refused" : " timed out") +
+                         " retries " + c.retries);
+            ASSERT_EQ(namespaceService().request("POST", "/__control/reset").status, 200);
+            ASSERT_TRUE(objectStore().reset());
+            ASSERT_EQ(objectStore().request("POST", "/__control/buckets", std::string("[\"") + kBucket + "\"]").status,
+                      200);
+            const bool objects = service == "object store";
+            const std::string store = objects && c.refused ? dead : objectStore().endpoint();
+            ASSERT_EQ(namespaceService()
+                          .request("POST", "/__control/access",
+                                   std::string(R"({"accessInfo": {"dataUri": "kvy://)") + kBucket + "/" + kDataDir +
+                                       R"(", "dataEndpoint": ")" + store + R"("}})")
+                          .status,
+                      200);
+            std::map<std::string, std::string> keys{{"http.impl", transport},
+                                                    {"retry.count", c.retries},
+                                                    {"timeout.millisecond", "300"},
+                                                    {"data.endpoint", store}};
+            if (!c.refused) {
+                ASSERT_TRUE((objects ? objectStore() : namespaceService())
+                                .addFault(objects ? R"({"method": "HEAD", "count": -1, "delay": 2})"
+                                                  : R"({"method": "POST", "count": -1, "delay": 2})"));
+            }
+            configure(keys);
+            inodes(R"([{"path": "/m", "length": 9, "fileId": 500}])");
+            const std::string address = objects ? store : (c.refused ? dead : namespaceService().endpoint());
+            const auto result =
+                objects ? run({"-restoreBlock", "-tqrUri", rootUri(), "-block", std::string(kDataDir) + "/.tqrdata/1"})
+                        : run({"-getMigFileInfo", "-path", "tqr://ns1." + address + "/m"});
+            EXPECT_EQ(result.exit, 1) << result.out;
+            const auto errors = linesStartingWith(result.out, "ERROR: ");
+            ASSERT_EQ(errors.size(), 1u) << result.out;
+            EXPECT_EQ(errors[0].rfind("ERROR: code=30005, message=", 0), 0u) << errors[0];
+            // Only the channel transport's words tell a refusal from another failed connect.
+            const std::string phrase =
+                c.refused && std::string(transport) == "brpc" ? "refused the connection" : c.phrase;
+            EXPECT_NE(errors[0].find(service + " " + address + " " + phrase), std::string::npos) << errors[0];
+            for (const char* wrong : {"[RequestId]: ", ", :", "did not answer)"}) {
+                if (std::string(c.phrase) == "did not answer in time" && std::string(wrong) == "did not answer)")
+                    continue;
+                EXPECT_EQ(errors[0].find(wrong), std::string::npos) << wrong << " in " << errors[0];
+            }
+            const auto notices = linesStartingWith(result.err, "WARN: " + service + " ");
+            ASSERT_EQ(notices.size(), 1u) << result.err;
+            EXPECT_NE(notices[0].find(address + " " + phrase), std::string::npos) << notices[0];
         }
     }
 }

@@ -78,6 +78,9 @@ public:
         if (!object->path || object->path->empty()) return WfsStatus::IOError("Object path is empty");
         if (auto unread = WfsKvyBackend::unreadClass(*object)) return unread;
         const auto& current = object->storageClass;
+        if ((!current || current->empty()) && object->unknownClass) {
+            return WfsStatus::IOError(WfsKvyBackend::unknownClassMessage(*object));
+        }
         if (!current || current->empty()) return WfsStatus::IOError("Current storage class info is empty");
         if (WdoStrUtil::equalsIgnoreCase(*target, std::string(kRestore))) return restore(object);
         if (WdoStrUtil::equalsIgnoreCase(*current, *target)) {

@@ -22,6 +22,13 @@ std::shared_ptr<WfsStatus> WfsGetMigFileInfoCommand::doRun() {
     if (!status->ok()) return status;
     // The path as typed, but never a credential it carries.
     std::cout << "Get info on " << shownWord(WcomSecretMask::maskUrlSecrets(*path)) << " succeeded." << std::endl;
-    if (info) std::cout << shownMessage("Info: " + info->toString()) << std::endl;
+    if (info) {
+        // The service's fields bounded, the path the record names whole; one line either way.
+        WdoFileStatus shown = *info;
+        for (auto* field : {&shown.fileId, &shown.owner, &shown.group, &shown.backendLocation}) {
+            if (*field) *field = std::make_shared<std::string>(serviceText(**field));
+        }
+        std::cout << escapeControls("Info: " + shown.toString()) << std::endl;
+    }
     return WfsStatus::OK();
 }

@@ -41,8 +41,9 @@ bool isEmpty(const std::shared_ptr<std::string>& value) { return !value || value
 // A URI as a line may show it: user info hidden, and one short line whatever it holds.
 std::string shownUri(const std::string& uri) { return WfsCommandBase::shownWord(WcomSecretMask::maskUrl(uri)); }
 
-// Paths and messages of the store in every line: one bounded line each.
-void printLine(const std::string& line) { std::cout << WfsCommandBase::shownMessage(line) << std::endl; }
+// Every line on one line with no control byte: the store's texts in it were bounded where
+// they entered its messages, and the paths and classes the command names print whole.
+void printLine(const std::string& line) { std::cout << WfsCommandBase::escapeControls(line) << std::endl; }
 
 }  // namespace
 
@@ -61,7 +62,7 @@ bool WfsRestoreBlockCommand::isRestoreInProgress(const std::shared_ptr<WfsStatus
 
 std::string WfsRestoreBlockCommand::shownClass(const WfsKvyFileStatus& status) {
     if (!isEmpty(status.storageClass)) return *status.storageClass;
-    if (status.unknownClass) return shownWord(*status.unknownClass);
+    if (status.unknownClass) return serviceText(*status.unknownClass);
     return kWcomNullText;
 }
 
@@ -118,9 +119,11 @@ std::shared_ptr<WfsStatus> WfsRestoreBlockCommand::doRun() {
     statusRequest->lsExtended = true;
     statusRequest->options = freshOptions();
     status = backend->getStatus(statusRequest);
-    if (!status->ok()) {
-        return std::make_shared<WfsStatus>(WfsCode::IOError, "Failed to get status, ",
-                                           status->message ? *status->message : std::string());
+    // An object whose class could not be read fails its own line, as one listed below a
+    // directory does.
+    const bool classUnread = !status->ok() && found->classFailure && found->type == 1;
+    if (!status->ok() && !classUnread) {
+        return ioError("Failed to get status of " + textOf(url) + ": " + status->getMessage());
     }
     LOG(INFO) << "Start restore " << shownWord(*block);
 
@@ -172,8 +175,7 @@ std::shared_ptr<WfsStatus> WfsRestoreBlockCommand::doRun() {
         std::string message = listFailure ? listFailure->getMessage() : std::string();
         if (restoresFailed > 0) {
             message += std::string(message.empty() ? "Failed" : "; failed") + " to restore " +
-                       std::to_string(restoresFailed) + " of " + std::to_string(objectsSeen) + " objects of " +
-                       shownWord(*block);
+                       std::to_string(restoresFailed) + " of " + std::to_string(objectsSeen) + " objects of " + *block;
         }
         return ioError(message);
     }
@@ -188,7 +190,7 @@ void WfsRestoreBlockCommand::restoreBlock(const std::shared_ptr<WfsKvyFileStatus
     if (const auto unread = unreadClassLine(*status, path); !unread.empty()) {
         ++restoresFailed;
         printLine(unread);
-        LOG(WARNING) << shownMessage(unread);
+        LOG(WARNING) << escapeControls(unread);
         return;
     }
     const auto& storageClass = status->storageClass;
@@ -197,7 +199,7 @@ void WfsRestoreBlockCommand::restoreBlock(const std::shared_ptr<WfsKvyFileStatus
     if (!archive && !coldArchive) {
         const std::string line = "path " + path + " is in " + shownClass(*status);
         printLine(line);
-        LOG(INFO) << line;
+        LOG(INFO) << escapeControls(line);
         return;
     }
     if (status->restoreState == 1) {
@@ -228,8 +230,8 @@ void WfsRestoreBlockCommand::restoreBlock(const std::shared_ptr<WfsKvyFileStatus
         return;
     }
     ++restoresFailed;
-    const std::string line = shownMessage("Failed to restore " + path + ", errCode:" + std::to_string(result->code) +
-                                          ", errMsg: " + (result->message ? *result->message : kWcomNullText));
+    const std::string line = "Failed to restore " + path + ", errCode:" + std::to_string(result->code) +
+                             ", errMsg: " + (result->message ? *result->message : kWcomNullText);
     printLine(line);
-    LOG(WARNING) << line;
+    LOG(WARNING) << escapeControls(line);
 }

@@ -63,13 +63,33 @@ bool classUnread(const WfsKvyFileStatus& objectStatus, WfsRestoreBlocksCommand::
 
 WfsRestoreBlocksCommand::WfsRestoreBlocksCommand() : WfsCommandBase(0) {}
 
+void WfsRestoreBlocksCommand::lineFailed(const WfsStatus& status, const std::shared_ptr<std::string>& url,
+                                         LineReport& report) {
+    report.warning("Failed to restore path " + shown(url) + ", errMsg: " + status.toString());
+    ++report.restoreFailures;
+}
+
+std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::statusUnread(const std::shared_ptr<WfsStatus>& status,
+                                                                 const std::shared_ptr<std::string>& url,
+                                                                 const WfsKvyFileStatus& objectStatus,
+                                                                 LineReport& report) {
+    // An object whose class could not be read: its line says so, as for an object listed
+    // below a block's directory.
+    if (objectStatus.classFailure && objectStatus.type == 1 && classUnread(objectStatus, report)) {
+        ++report.restoreFailures;
+        return WfsStatus::OK();
+    }
+    return WfsStatus::IOError("Failed to get status of " + shown(url) + ": " + status->getMessage());
+}
+
 void WfsRestoreBlocksCommand::LineReport::say(Kind kind, std::string line) {
     if (!direct) {
         said.emplace_back(kind, std::move(line));
         return;
     }
-    // Paths and messages of the store in every line: one bounded line each.
-    line = WfsCommandBase::shownMessage(line);
+    // One line each with no control byte: the store's texts were bounded where they entered
+    // its messages, and the paths and classes the command names print whole.
+    line = WfsCommandBase::escapeControls(line);
     switch (kind) {
         case Kind::kOut:
             printLine(line);
@@ -287,8 +307,7 @@ void WfsRestoreBlocksCommand::restoreTaskLine(const std::shared_ptr<WfsStoreSyst
                 }
                 const auto& status = outcome.value();
                 if (!status->ok()) {
-                    report->warning("Failed to restore path " + shown(url) + ", errMsg: " + status->toString());
-                    ++report->restoreFailures;
+                    lineFailed(*status, url, *report);
                 }
                 finish(std::move(shows), nullptr);
             });
@@ -310,7 +329,7 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::checkAndRestoreBlock(
     WfsKvyFileStatus objectStatus;
     auto status = backendService->getKvyBackend()->getStatus(statusRequest(objectUrl, objectStatus));
     if (!status->ok()) {
-        return std::make_shared<WfsStatus>(WfsCode::IOError, "Failed to get status, ", status->getMessage());
+        return statusUnread(status, objectUrl, objectStatus, report);
     }
     if (objectStatus.type == 1) {
         if (restoreBlock(backendService, objectStatus, report)) {
@@ -330,7 +349,7 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsRestoreBlocksCommand::checkA
     WfsKvyFileStatus objectStatus;
     auto status = co_await backendService->getKvyBackend()->asyncGetStatus(statusRequest(objectUrl, objectStatus));
     if (!status->ok()) {
-        co_return std::make_shared<WfsStatus>(WfsCode::IOError, "Failed to get status, ", status->getMessage());
+        co_return statusUnread(status, objectUrl, objectStatus, report);
     }
     if (objectStatus.type == 1) {
         if (co_await restoreBlockTask(backendService, objectStatus, report)) {

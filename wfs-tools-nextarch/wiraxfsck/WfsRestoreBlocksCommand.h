@@ -91,6 +91,14 @@ private:
     // The restore one object needs, or null when it needs none (its line then says why).
     std::shared_ptr<WfsBeRestoreRequest> restoreRequestFor(const WfsKvyFileStatus& objectStatus,
                                                            LineReport& report) const;
+    // The log line of a manifest line whose object could not be checked or restored; counted
+    // as a block not restored.
+    static void lineFailed(const WfsStatus& status, const std::shared_ptr<std::string>& url, LineReport& report);
+    // A failed status read of an object: OK once the line of an object whose class could not
+    // be read has been said and counted; otherwise the failure, naming the object.
+    static std::shared_ptr<WfsStatus> statusUnread(const std::shared_ptr<WfsStatus>& status,
+                                                   const std::shared_ptr<std::string>& url,
+                                                   const WfsKvyFileStatus& objectStatus, LineReport& report);
     // The lines for the store's answer to a restore; true when the store refused it.
     static bool restoreRefused(const std::shared_ptr<WfsStatus>& status, const std::string& path, LineReport& report);
     // checkAndRestoreBlock and restoreBlock as tasks whose requests are awaited on the HTTP

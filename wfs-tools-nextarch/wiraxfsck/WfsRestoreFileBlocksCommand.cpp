@@ -54,6 +54,9 @@ public:
         if (auto unread = WfsKvyBackend::unreadClass(*status)) {
             return unread;
         }
+        if (isEmpty(status->storageClass) && status->unknownClass) {
+            return WfsStatus::IOError(WfsKvyBackend::unknownClassMessage(*status));
+        }
         if (isEmpty(status->storageClass)) {
             return WfsStatus::IOError("Current storage class info is empty");
         }

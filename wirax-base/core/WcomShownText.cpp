@@ -99,7 +99,7 @@ std::string WcomShownText::shownWord(std::string_view word) {
     return escapeControls(word.substr(0, cut)) + "...(" + std::to_string(word.size()) + " bytes)";
 }
 
-std::string WcomShownText::shownMessage(std::string_view text) {
+std::string WcomShownText::serviceText(std::string_view text) {
     std::string out;
     out.reserve(std::min(text.size(), 4 * kMaxEchoedWordBytes));
     for (size_t start = 0; start <= text.size();) {
@@ -115,12 +115,12 @@ std::string WcomShownText::shownMessage(std::string_view text) {
         out.push_back(' ');
         start = end + 1;
     }
-    if (out.size() <= kMaxShownLineBytes) {
+    if (out.size() <= kMaxServiceTextBytes) {
         return out;
     }
     // The marker names the length of the escaped text, so that it fits in the bound.
     const std::string marker = "...(" + std::to_string(out.size()) + " bytes)";
-    size_t cut = kMaxShownLineBytes - marker.size();
+    size_t cut = kMaxServiceTextBytes - marker.size();
     // Never inside a character, nor inside an escape written above.
     while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) {
         --cut;

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-// Text from outside the program (a service's answer, an error page, a word of the command
-// line) as a printed line may show it: bytes a terminal would act on escaped, and very long
-// words cut, so that the text never splits its line, never forges a line of its own and never
-// reaches the terminal as controls. Stateless; every operation may be called from any thread.
+// Text as a printed line may show it: bytes a terminal would act on escaped, so that the text
+// never splits its line, never forges a line of its own and never reaches the terminal as
+// controls; and text from outside the program (a service's answer, a word of the command
+// line) bounded as well. Stateless; every operation may be called from any thread.
 class WcomShownText {
 public:
     // The text with C0 controls and DEL written as \n, \r, \t, \e or \xHH, and bytes that are
@@ -19,13 +19,15 @@ public:
     static std::string shownWord(std::string_view word);
     static constexpr size_t kMaxShownWordBytes = 256;
 
-    // A message escaped as by escapeControls, each word (a run of bytes between spaces) longer
-    // than kMaxEchoedWordBytes cut as by shownWord, and the whole of it cut so that it holds
-    // at most kMaxShownLineBytes bytes, the marker "...(<n> bytes)" included, however its
-    // words are spaced: a long path or page quoted by any step cannot make the line
-    // unbounded. The word bound lies above the longest word shownWord gives, so a word cut
-    // already is left as it is; a message shown already is shown unchanged.
-    static std::string shownMessage(std::string_view text);
+    // Text that came from a service (an answer's body, an error page, a header it sent) as a
+    // line may quote it: escaped as by escapeControls, each word (a run of bytes between
+    // spaces) longer than kMaxEchoedWordBytes cut as by shownWord, and the whole of it cut so
+    // that it holds at most kMaxServiceTextBytes bytes, the marker "...(<n> bytes)" included,
+    // however its words are spaced. The word bound lies above the longest word shownWord
+    // gives, so a word cut already is left as it is; a text bounded already is unchanged.
+    // The program's own words in a line (a URL or path it names, a class, a code) are not
+    // passed here: they are escaped only, and print whole.
+    static std::string serviceText(std::string_view text);
     static constexpr size_t kMaxEchoedWordBytes = 4 * kMaxShownWordBytes + 32;
-    static constexpr size_t kMaxShownLineBytes = 4 * kMaxEchoedWordBytes;
+    static constexpr size_t kMaxServiceTextBytes = 4 * kMaxEchoedWordBytes;
 };

@@ -52,7 +52,7 @@ bool WcomWaitNotice::firstFailure(const std::string& what, const std::string& li
     }
     // A quoted error page's line breaks would forge lines of their own, and its escape
     // sequences would reach the terminal.
-    const std::string shown = WcomShownText::shownMessage(line);
+    const std::string shown = WcomShownText::escapeControls(line);
     LOG(WARNING) << shown;
     // The program may be stopped while it waits: the line must not stay in a queue.
     if (auto logger = spdlog::default_logger()) {

@@ -6,8 +6,9 @@
 // first failed attempt of each thing waited for is logged at WARNING and, in a program
 // that asked for it, also written to standard error as it happens, so that an operator
 // sees why a command is silent instead of an empty screen for minutes. Callers pass text
-// with no secrets in it; what a service answered may be quoted as it came, since the line is
-// said as WcomShownText::shownMessage shows it (one line, no control byte, long words cut).
+// with no secrets in it, and quote what a service answered as WcomShownText::serviceText
+// bounds it; the line is said on one line with no control byte (WcomShownText::escapeControls),
+// the caller's own words whole.
 // Every operation may be called from any thread.
 class WcomWaitNotice {
 public:

@@ -38,8 +38,8 @@ std::string standardErrorOf(const std::string& what, const std::string& line) {
 }  // namespace
 
 // A notice quotes what a service answered: an error page's line breaks must not forge lines
-// of their own, its escape and bell bytes must not reach the terminal, and a very long word
-// is cut, on standard error and in the log alike. Plain text is said as it is, once.
+// of their own and its escape and bell bytes must not reach the terminal, on standard error
+// and in the log alike. Plain text is said as it is, once.
 TEST(WcomWaitNoticeTest, SaysEachNoticeOnceOnOneEscapedLine) {
     WcomWaitNotice::resetForTesting();
     const std::string page(2000, 'p');
@@ -51,8 +51,8 @@ TEST(WcomWaitNoticeTest, SaysEachNoticeOnceOnOneEscapedLine) {
         {"source s1 did not answer (refused); retrying", "source s1 did not answer (refused); retrying"},
         {"source s2 answered HTTP 500: <h1>busy</h1>\nWARN: forged\r\n\x1b[2J\x07 ok; retrying",
          "source s2 answered HTTP 500: <h1>busy</h1>\\nWARN: forged\\r\\n\\e[2J\\x07 ok; retrying"},
-        {"source s3 answered HTTP 502: " + page + " end",
-         "source s3 answered HTTP 502: " + page.substr(0, 256) + "...(2000 bytes) end"},
+        // The caller bounds what a service said; the notice cuts none of the caller's words.
+        {"source s3 answered HTTP 502: " + page + " end", "source s3 answered HTTP 502: " + page + " end"},
         {"source s4 answered \xc2\x9b"
          "31m caf\xc3\xa9",
          "source s4 answered \\xc2\\x9b31m caf\xc3\xa9"},

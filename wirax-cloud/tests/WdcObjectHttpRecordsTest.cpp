@@ -295,7 +295,7 @@ TEST(WdcObjectHttpResponseTest, ErrorHeaderOfBodilessAnswersIsDecodedAndEscaped)
     WdcObjectHttpResponse head;
     head.setHeader(std::string("x-kvy-err"), recStr("bm8ga2V5GzJK"));  // "no key", ESC, "2J"
     head.setStatus(6404, recStr("404 Not Found \x1b[31m"));
-    EXPECT_EQ(*head.getStatus()->message, "404 Not Found \\x1b[31m [RequestId]:  [Error]: no key\\x1b2J");
+    EXPECT_EQ(*head.getStatus()->message, "404 Not Found \\x1b[31m [Error]: no key\\x1b2J");
     EXPECT_EQ(*std::dynamic_pointer_cast<WdcObjectStatus>(head.getStatus())->errorCode, "");
 
     WdcObjectHttpResponse withBody;
@@ -303,12 +303,13 @@ TEST(WdcObjectHttpResponseTest, ErrorHeaderOfBodilessAnswersIsDecodedAndEscaped)
     withBody.setHeader(std::string("x-kvy-ec"), recStr("NoSuchKey"));
     withBody.setBody(recStr("not xml"));
     withBody.setStatus(6404, recStr("x"));
-    EXPECT_EQ(*withBody.getStatus()->message, "x [RequestId]:  [EC]: NoSuchKey");
+    // No answer header named a request id: no empty field for it.
+    EXPECT_EQ(*withBody.getStatus()->message, "x [EC]: NoSuchKey");
     EXPECT_EQ(*std::dynamic_pointer_cast<WdcObjectStatus>(withBody.getStatus())->errorCode, "NoSuchKey");
 
     WdcObjectHttpResponse noRecord;
     noRecord.setStatus(6403, recStr("SignatureDoesNotMatch"));
-    EXPECT_EQ(*noRecord.getStatus()->message, "SignatureDoesNotMatch [RequestId]: ");
+    EXPECT_EQ(*noRecord.getStatus()->message, "SignatureDoesNotMatch");
 }
 
 // The region found from the endpoint is kept per thread for the last endpoint: requests

@@ -519,7 +519,9 @@ TEST(WdcObjectWriteMessagesTest, AnExceptionFromAnAwaitedSendBecomesAFailedStatu
         fluxcoro::coro::syncAwait(WdcInnerCallSteps::asyncSendGuarded(c.client, request, response));
         EXPECT_EQ(response->getStatus()->code, WdoCode::HttpFailure);
         const std::string guarded = *response->getStatus()->message;
-        EXPECT_EQ(guarded.rfind(std::string(c.message) + " [", 0), 0u) << guarded;
+        EXPECT_EQ(guarded.rfind(c.message, 0), 0u) << guarded;
+        // No answer came, so no request id: no empty field for one.
+        EXPECT_EQ(guarded.find("[RequestId]"), std::string::npos) << guarded;
 
         // The exchange of an object call, in both its forms, ends the same way: not
         // succeeded, the failed status on the context.

@@ -248,7 +248,7 @@ TEST_F(WdoAuthUrlSourceTest, PassingFailuresAreAskedTenTimesAndSaidOnce) {
     auto none = std::make_shared<WdoHandleCtx>();
     EXPECT_EQ(srcFetch(none, "OTHERS", srcOptions("http://127.0.0.1:1/creds")), nullptr);
     EXPECT_EQ(none->getStatus()->message->rfind("Failed to get secret from server http://127.0.0.1:1/creds after 10 "
-                                                "requests; the last did not answer (",
+                                                "requests; the last could not be reached (",
                                                 0),
               0u)
         << *none->getStatus()->message;

@@ -81,15 +81,35 @@ TEST(WdoHttpErrorMappingTest, AnswersNoRetryCanChangeAndTheirWords) {
         {50429, "slow down ERROR_CODE : 50429", 429, false, "answered HTTP 429: slow down"},
         {6500, "500 Internal Server Error  ERROR_CODE : 6500", 500, false, "answered HTTP 500"},
         {6503, "503 Service Unavailable busy ERROR_CODE : 6503", 503, false, "answered HTTP 503: busy"},
-        {2001, "refused ERROR_CODE : 2001", 0, false, "did not answer (refused ERROR_CODE : 2001)"},
-        {2002, "Request timeout ERROR_CODE : 2002", 0, false, "did not answer (Request timeout ERROR_CODE : 2002)"},
-        {2000, "Couldn't connect. x ERROR_CODE : 0", 0, false, "failed (Couldn't connect. x ERROR_CODE : 0)"},
+        {2001, "reset by peer ERROR_CODE : 2001", 0, false, "did not answer (reset by peer ERROR_CODE : 2001)"},
+        {2002, "Request timeout ERROR_CODE : 2002", 0, false,
+         "did not answer in time (Request timeout ERROR_CODE : 2002)"},
+        {2000, "Couldn't connect. x ERROR_CODE : 0", 0, false, "did not answer (Couldn't connect. x ERROR_CODE : 0)"},
+        // Each transport's words for the same happening read alike.
+        {2001, "Connection refused ERROR_CODE : 2001", 0, false,
+         "refused the connection (Connection refused ERROR_CODE : 2001)"},
+        {2000, "Couldn't connect to server.Failed to connect to 127.0.0.1 port 9: Connection refused ERROR_CODE : 0", 0,
+         false,
+         "refused the connection (Couldn't connect to server.Failed to connect to 127.0.0.1 port 9: Connection "
+         "refused ERROR_CODE : 0)"},
+        {2000, "[E111]Fail to connect SocketId=1@127.0.0.1:9: Connection refused [ErrorCode]: 111", 0, false,
+         "refused the connection ([E111]Fail to connect SocketId=1@127.0.0.1:9: Connection refused [ErrorCode]: "
+         "111)"},
+        {2000, "Timeout was reached.Operation timed out after 300 milliseconds ERROR_CODE : 0", 0, false,
+         "did not answer in time (Timeout was reached.Operation timed out after 300 milliseconds ERROR_CODE : 0)"},
+        {2001, "handshake; TLS failed: certificate verify failed (the service's certificate is not trusted by x)", 0,
+         false,
+         "could not be trusted (handshake; TLS failed: certificate verify failed (the service's certificate is not "
+         "trusted by x))"},
+        {2001, "handshake; TLS failed: wrong version number", 0, false,
+         "failed TLS (handshake; TLS failed: wrong version number)"},
         {3009, " ERROR_CODE : 3009. client expected size:20, got size:10", 0, false,
          "failed ( ERROR_CODE : 3009. client expected size:20, got size:10)"},
         {23005, "no keys", 0, false, "failed (no keys)"},
         // A head that answered nothing carries no HTTP error of the service's.
         {2000, "answer with HTTP status 600, which is no final answer to the request ERROR_CODE : 2000", 0, false,
-         "failed (answer with HTTP status 600, which is no final answer to the request ERROR_CODE : 2000)"},
+         "answered with a protocol error (answer with HTTP status 600, which is no final answer to the request "
+         "ERROR_CODE : 2000)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

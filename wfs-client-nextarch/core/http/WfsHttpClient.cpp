@@ -22,6 +22,7 @@
 #include "wirax-store/core/auth/WdoCloudAuthService.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 #include "wirax-store/core/http/WdoHttpCoroClient.h"
+#include "wirax-store/core/http/WdoHttpErrorMapping.h"
 
 namespace {
 
@@ -380,7 +381,9 @@ fluxcoro::coro::Lazy<void> WfsHttpClient::attempt(std::shared_ptr<WdoHttpRequest
         co_return;
     }
     *rawCode = status->code;
-    if (haIsHostDown(status->code)) {
+    // An exchange that got no answer of the service's (refused, not trusted, timed out, a
+    // protocol error) fails with one code whichever transport carried it.
+    if (haIsHostDown(status->code) || WdoHttpErrorMapping::isUnanswered(status->code, wcomOrNull(status->message))) {
         wfsResponse->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::IOError, status->toString()));
     } else if (status->code == 0) {
         auto body = wfsResponse->getBody();

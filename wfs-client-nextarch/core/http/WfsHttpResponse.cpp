@@ -7,12 +7,14 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomBase64Util.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomShownText.h"
 
 namespace {
 
 // The service's words as a status may carry them: an error text, a header value or a decoded
-// error may echo the request it refused, and its credentials never travel on.
-std::string serviceText(std::string_view text) { return WcomSecretMask::maskAnswer(text); }
+// error may echo the request it refused, and its credentials never travel on; bounded, so that
+// no answer makes the line that quotes it unbounded.
+std::string serviceText(std::string_view text) { return WcomShownText::serviceText(WcomSecretMask::maskAnswer(text)); }
 
 }  // namespace
 
@@ -49,9 +51,9 @@ std::shared_ptr<WdoStatus> WfsHttpResponse::getStatus() {
     if (!status_ || status_->code == 0) return status_;
     auto wfsStatus = std::dynamic_pointer_cast<WfsStatus>(status_);
     std::string message = wfsStatus ? wfsStatus->getMessage() : status_->message ? *status_->message : std::string();
-    if (message.find("[RequestId]") == std::string::npos) {
-        auto id = getRequestId();
-        message += " [RequestId]: " + (id ? serviceText(*id) : std::string());
+    // An exchange that got no answer has no request id: no empty field for it.
+    if (auto id = getRequestId(); message.find("[RequestId]") == std::string::npos && id && !id->empty()) {
+        message += " [RequestId]: " + serviceText(*id);
     }
     auto ec = getServiceEc();
     if (message.find("[EC]") == std::string::npos && ec && !ec->empty()) message += " [EC]: " + serviceText(*ec);

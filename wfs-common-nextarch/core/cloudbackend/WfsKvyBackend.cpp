@@ -10,6 +10,7 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/WcomFastUrl.h"
 #include "wirax-base/core/WcomNullText.h"
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/ccapi/common/WdcStoreContext.h"
 #include "wirax-store/core/WdoFileStatus.h"
@@ -267,6 +268,11 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::unreadClass(const WfsKvyFileStatus& st
     if (!status.classFailure) return nullptr;
     return WfsStatus::IOError("the storage class of " + WfsKvyBackendFrame::shownUrl(status.path) +
                               " could not be read: " + *status.classFailure);
+}
+
+std::string WfsKvyBackend::unknownClassMessage(const WfsKvyFileStatus& status) {
+    return "the storage class " + WcomShownText::serviceText(status.unknownClass ? *status.unknownClass : "") + " of " +
+           WfsKvyBackendFrame::shownUrl(status.path) + " is none the tool knows";
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::headObject(const std::shared_ptr<WfsBeHeadObjectRequest>& request) {

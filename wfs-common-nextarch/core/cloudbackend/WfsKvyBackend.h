@@ -138,6 +138,10 @@ public:
     // Null when the entry's class was read; otherwise the failure that a line printing or
     // deciding on the class reports instead, naming the object and why its class is unknown.
     static std::shared_ptr<WfsStatus> unreadClass(const WfsKvyFileStatus& status);
+    // What a command that must act on the object's class says of a class the store named that
+    // is none of those the tool knows: the class as named (bounded, as the store's text) and
+    // the object.
+    static std::string unknownClassMessage(const WfsKvyFileStatus& status);
 
 private:
     std::shared_ptr<WdoStore> store;

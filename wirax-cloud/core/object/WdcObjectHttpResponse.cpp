@@ -8,6 +8,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomBase64Util.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-base/core/WcomXmlParse.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
@@ -59,6 +60,16 @@ void WdcObjectHttpResponse::replaceObjectStatus(std::shared_ptr<WdcObjectStatus>
     replaceStatus(std::move(status));
 }
 
+namespace {
+
+// A text of the store's as a status quotes it: escaped as every field of the object store's
+// messages is, and bounded, so that no answer makes the line that quotes it unbounded.
+std::string wdcServiceText(const std::string& text) {
+    return WcomShownText::serviceText(WdcUtils::escapeControl(text));
+}
+
+}  // namespace
+
 void WdcObjectHttpResponse::setStatus(int code, StringPtr message) {
     // A new status object each time, so that a holder of an earlier one keeps its outcome.
     replaceObjectStatus(std::make_shared<WdcObjectStatus>(code, std::move(message)));
@@ -93,20 +104,20 @@ std::shared_ptr<WdoStatus> WdcObjectHttpResponse::getStatus() {
         status->httpStatus = responseHttpStatus(status->code);
         std::string errorCode = parseErrorCode(getBody() ? std::string_view(*getBody()) : std::string_view());
         if (errorCode.empty()) errorCode = *getServiceEc();
-        status->errorCode =
-            std::make_shared<std::string>(WdcUtils::escapeControl(WcomSecretMask::maskAnswer(errorCode)));
+        status->errorCode = std::make_shared<std::string>(wdcServiceText(WcomSecretMask::maskAnswer(errorCode)));
     }
     if (message.find("[signingContext]") == std::string::npos &&
         (message.find("SignatureDoesNotMatch") != std::string::npos || *status->errorCode == "SignatureDoesNotMatch") &&
         signingContext) {
         message = "[signingContext]: " + *signingContext->toString() + message;
     }
-    if (message.find("[RequestId]") == std::string::npos) {
-        message += " [RequestId]: " + WdcUtils::escapeControl(WcomSecretMask::maskAnswer(*getRequestId()));
+    // An exchange that got no answer has no request id: no empty field for it.
+    if (message.find("[RequestId]") == std::string::npos && !getRequestId()->empty()) {
+        message += " [RequestId]: " + wdcServiceText(WcomSecretMask::maskAnswer(*getRequestId()));
     }
     auto ec = getServiceEc();
     if (message.find("[EC]") == std::string::npos && !ec->empty()) {
-        message += " [EC]: " + WdcUtils::escapeControl(WcomSecretMask::maskAnswer(*ec));
+        message += " [EC]: " + wdcServiceText(WcomSecretMask::maskAnswer(*ec));
     }
     auto err = getServiceError();
     auto body = getBody();
@@ -115,7 +126,7 @@ std::shared_ptr<WdoStatus> WdcObjectHttpResponse::getStatus() {
         const int n = WcomBase64Util::base64Decode(decoded.data(), err->c_str(), static_cast<int>(err->size()),
                                                    static_cast<int>(decoded.size()));
         if (n > 0) {
-            message += " [Error]: " + WdcUtils::escapeControl(WcomSecretMask::maskAnswer(
+            message += " [Error]: " + wdcServiceText(WcomSecretMask::maskAnswer(
                                           std::string_view(reinterpret_cast<const char*>(decoded.data()), n)));
         }
     }

@@ -8,6 +8,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-base/core/WcomWaitNotice.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
@@ -62,8 +63,9 @@ void stsProviderNoteRetry(const std::shared_ptr<WdoHandleCtx>& ctx, const std::s
     const std::string reason =
         ctx->isOk() ? std::string("no keys in its answer")
                     : WcomSecretMask::maskAnswer(WcomSecretMask::maskUrlSecrets(stsProviderMessage(ctx)));
-    WcomWaitNotice::firstFailure("credential source " + providerText,
-                                 "credential source " + providerText + " gave no keys (" + reason + "); retrying");
+    WcomWaitNotice::firstFailure(
+        "credential source " + providerText,
+        "credential source " + providerText + " gave no keys (" + WcomShownText::serviceText(reason) + "); retrying");
 }
 
 fluxcoro::coro::Lazy<void> stsProviderSetRole(const std::shared_ptr<WdoTavlonMetaClient>& dispatcher) {

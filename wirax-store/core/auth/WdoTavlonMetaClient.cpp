@@ -26,6 +26,7 @@
 #include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-base/core/WcomWaitNotice.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
@@ -554,7 +555,8 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::trySen
             co_return std::make_shared<std::string>(defaultValue);
         }
         std::function<void(const std::string&)> notice = [&server, url](const std::string& failure) {
-            WcomWaitNotice::firstFailure(server, "cluster meta server " + url + " " + failure + "; retrying");
+            WcomWaitNotice::firstFailure(
+                server, "cluster meta server " + url + " " + WcomShownText::serviceText(failure) + "; retrying");
         };
         // A port that answers what asking again cannot change is asked once; the walk goes on.
         auto asked = co_await metaClientAsk(client, url, 3, options->getRetryInterval(), notice);
@@ -688,7 +690,7 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
     // fetch.
     const std::string source = "credential source " + shown;
     std::function<void(const std::string&)> notice = [source](const std::string& failure) {
-        WcomWaitNotice::firstFailure(source, source + " " + failure + "; retrying");
+        WcomWaitNotice::firstFailure(source, source + " " + WcomShownText::serviceText(failure) + "; retrying");
     };
     auto asked = co_await metaClientAsk(client, url, kUrlSourceAttempts, options->getRetryInterval(), notice);
     auto response = asked.response;

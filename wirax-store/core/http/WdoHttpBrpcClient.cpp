@@ -197,7 +197,7 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         const int code = httpCodeToWdoErrorCode(result.status);
         VLOG(99) << "Failed to send request to " << loggedUrl << ", Error HTTP " << result.status;
         std::string message = "[" + loggedUrl + "] HTTP/1.1 " + std::to_string(result.status) + " " +
-                              WcomSecretMask::maskAnswer(result.body) +
+                              WdoHttpErrorMapping::answerText(result.body) +
                               " [ErrorCode]: " + std::to_string(result.status);
         response->setStatus(code, std::make_shared<std::string>(std::move(message)));
         response->setBody(std::make_shared<std::string>(std::move(result.body)));

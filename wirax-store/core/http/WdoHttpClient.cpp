@@ -9,6 +9,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-base/core/WcomWaitNotice.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStatus.h"
@@ -245,8 +246,10 @@ void WdoHttpClient::nameUnansweredService(const std::shared_ptr<WdoHttpRequest>&
                                           const std::shared_ptr<WdoStatus>& status) {
     // Only an exchange with no HTTP answer: a message that ends with the status curl got must
     // keep ending with it.
-    if (!wdoHttpNoAnswer(status->code) ||
-        WdoHttpErrorMapping::httpStatusOf(status->code, wcomOrNull(status->message)) != 0) {
+    std::string message = status->message ? *status->message : std::string();
+    const std::string_view phrase =
+        WdoHttpErrorMapping::failurePhrase(WdoHttpErrorMapping::failureOf(status->code, message));
+    if (phrase.empty()) {
         return;
     }
     std::string service = waitedService(request);
@@ -254,11 +257,11 @@ void WdoHttpClient::nameUnansweredService(const std::shared_ptr<WdoHttpRequest>&
         const auto root = request->getRootUrl();
         service = "HTTP service " + WcomSecretMask::maskUrlSecrets(root ? *root : std::string(kWcomNullText));
     }
-    std::string message = status->message ? *status->message : std::string();
-    const std::string said = " (" + service + " did not answer)";
-    if (message.find(said) != std::string::npos) {
+    // Said once, whichever way.
+    if (message.find(" (" + service + " ") != std::string::npos) {
         return;
     }
+    const std::string said = " (" + service + " " + std::string(phrase) + ")";
     // Before the code a message ends with, which stays last.
     static constexpr std::string_view kCodeMark = " ERROR_CODE : ";
     size_t at = message.rfind(kCodeMark);
@@ -279,7 +282,7 @@ void WdoHttpClient::announceRetry(const std::shared_ptr<WdoHttpRequest>& request
     // The transport's text may quote the signed URL or an answer that echoes the request.
     const std::string failure = WcomSecretMask::maskAnswer(WcomSecretMask::maskUrlSecrets(
         WdoHttpErrorMapping::describeFailure(status->code, wcomOrNull(status->message))));
-    WcomWaitNotice::firstFailure(service, service + " " + failure + "; retrying");
+    WcomWaitNotice::firstFailure(service, service + " " + WcomShownText::serviceText(failure) + "; retrying");
 }
 
 fluxcoro::coro::Lazy<void> WdoHttpClient::asyncRefreshRequest(std::shared_ptr<WdoHttpRequest>,

@@ -256,7 +256,7 @@ std::string curlStatusMessage(int httpCode, const std::string& body, int& status
     const int code = WdoHttpErrorMapping::statusCode(httpCode, prefix, inTable);
     status = inTable ? code : WdoCode::HttpFailure;
     std::string message(prefix);
-    message.append(WcomSecretMask::maskAnswer(body)).append(" ERROR_CODE : ").append(std::to_string(httpCode));
+    message.append(WdoHttpErrorMapping::answerText(body)).append(" ERROR_CODE : ").append(std::to_string(httpCode));
     return message;
 }
 

@@ -8,6 +8,7 @@
 #include "coroutine/coro_http/http_define.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-store/core/WdoStatus.h"
 
 namespace {
@@ -47,9 +48,12 @@ bool WdoHttpErrorMapping::isProtocolError(int httpStatus) {
     return kind == marlode::status_kind::protocol_error || kind == marlode::status_kind::interim;
 }
 
+// How a protocol error's message starts, on every transport.
+constexpr std::string_view kProtocolErrorStart = "answer with HTTP status ";
+
 WdoHttpErrorMapping::Result WdoHttpErrorMapping::protocolError(int httpStatus) {
     return {WdoCode::HttpFailure,
-            "answer with HTTP status " + std::to_string(httpStatus) +
+            std::string(kProtocolErrorStart) + std::to_string(httpStatus) +
                 ", which is no final answer to the request ERROR_CODE : " + std::to_string(WdoCode::HttpFailure)};
 }
 
@@ -96,7 +100,7 @@ WdoHttpErrorMapping::Result WdoHttpErrorMapping::map(int netError, bool timedOut
         closeConnection = !inTable || httpStatus == 502;
         std::string message(prefix);
         // A store's error document may echo the signed request with its token and signature.
-        message.append(WcomSecretMask::maskAnswer(body)).append(" ERROR_CODE : ").append(std::to_string(code));
+        message.append(answerText(body)).append(" ERROR_CODE : ").append(std::to_string(code));
         return {code, std::move(message)};
     }
     if (expectedSize != 0 && expectedSize != body.size()) {
@@ -105,6 +109,10 @@ WdoHttpErrorMapping::Result WdoHttpErrorMapping::map(int netError, bool timedOut
                     ", got size:" + std::to_string(body.size())};
     }
     return {0, std::string()};
+}
+
+std::string WdoHttpErrorMapping::answerText(std::string_view body) {
+    return WcomShownText::serviceText(WcomSecretMask::maskAnswer(body));
 }
 
 namespace {
@@ -145,11 +153,71 @@ bool WdoHttpErrorMapping::isFinalAnswer(int code, std::string_view message) {
     return (status >= 300 && status <= 399) || (status >= 400 && status <= 499 && status != 408 && status != 429);
 }
 
+WdoHttpErrorMapping::Failure WdoHttpErrorMapping::failureOf(int code, std::string_view message) {
+    if (httpStatusOf(code, message) != 0) {
+        return Failure::kAnswered;
+    }
+    if (code != WdoCode::HttpFailure && code != WdoCode::HttpConnectFailure && code != WdoCode::HttpTimeout) {
+        return Failure::kOther;
+    }
+    const auto says = [&](std::string_view text) { return message.find(text) != std::string_view::npos; };
+    if (message.starts_with(kProtocolErrorStart)) {
+        return Failure::kProtocolError;
+    }
+    // The time-out's code of the event-loop and channel transports, and curl's words for it.
+    if (code == WdoCode::HttpTimeout || says("Request timeout") || message.starts_with("Timeout was reached")) {
+        return Failure::kTimedOut;
+    }
+    if (says("; TLS failed: ")) {
+        return says(" is not trusted by ") ? Failure::kUntrusted : Failure::kTlsFailed;
+    }
+    if (says("Connection refused")) {
+        return Failure::kRefused;
+    }
+    // The event-loop transport's words for any connection it could not make, and curl's.
+    if (message.starts_with("Failed to connect Http service") || message.starts_with("Couldn't connect to server") ||
+        message.starts_with("Couldn't resolve host") || says("No route to host") || says("Network is unreachable")) {
+        return Failure::kUnreachable;
+    }
+    return Failure::kNoAnswer;
+}
+
+bool WdoHttpErrorMapping::isUnanswered(int code, std::string_view message) {
+    const auto failure = failureOf(code, message);
+    return failure != Failure::kAnswered && failure != Failure::kOther;
+}
+
+std::string_view WdoHttpErrorMapping::failurePhrase(Failure failure) {
+    switch (failure) {
+        case Failure::kRefused:
+            return "refused the connection";
+        case Failure::kUnreachable:
+            return "could not be reached";
+        case Failure::kUntrusted:
+            return "could not be trusted";
+        case Failure::kTlsFailed:
+            return "failed TLS";
+        case Failure::kTimedOut:
+            return "did not answer in time";
+        case Failure::kProtocolError:
+            return "answered with a protocol error";
+        case Failure::kNoAnswer:
+            return "did not answer";
+        case Failure::kAnswered:
+        case Failure::kOther:
+            break;
+    }
+    return {};
+}
+
 std::string WdoHttpErrorMapping::describeFailure(int code, std::string_view message) {
     const int status = httpStatusOf(code, message);
     if (status == 0) {
-        const bool noAnswer = code == WdoCode::HttpConnectFailure || code == WdoCode::HttpTimeout;
-        return std::string(noAnswer ? "did not answer (" : "failed (").append(message).append(")");
+        const std::string_view phrase = failurePhrase(failureOf(code, message));
+        return std::string(phrase.empty() ? std::string_view("failed") : phrase)
+            .append(" (")
+            .append(message)
+            .append(")");
     }
     std::string_view text = message;
     const auto trailing = text.rfind(" ERROR_CODE : ");

@@ -9,7 +9,7 @@
 // the response: a code (0 = success) and a message.
 //   HTTP statuses of the table: 6000 + status with a fixed prefix ("404 Not Found ");
 //   other statuses 300..599: 50000 + status, no prefix; 203 is the one 2xx error. The
-//   message holds the body after the prefix, its credentials hidden (WcomSecretMask::maskAnswer).
+//   message holds the body after the prefix as answerText quotes it.
 //   A final 1xx or a status outside 100..599 (isProtocolError): 2000, the connection closed.
 //   Network errors: time-outs 2002, no buffer space 1009, anything else 2001.
 //   A body whose length differs from a non-zero expected size: 3009.
@@ -40,12 +40,37 @@ public:
     // service's own trouble (5xx), and exchanges that got no answer, may go another way next
     // time.
     static bool isFinalAnswer(int code, std::string_view message);
+    // What happened to a failed exchange, read from its code and message alike for every
+    // transport (each words and numbers these its own way).
+    enum class Failure {
+        kAnswered,       // an HTTP error answer
+        kRefused,        // the connection was refused
+        kUnreachable,    // no connection could be made (no route, no such host)
+        kUntrusted,      // TLS failed on the service's certificate
+        kTlsFailed,      // TLS failed otherwise (https to a port in clear, no common protocol)
+        kTimedOut,       // no answer in time
+        kProtocolError,  // an answer that is none to the request
+        kNoAnswer,       // the connection closed or broke without an answer
+        kOther,          // anything else (a body of the wrong size, no buffer space)
+    };
+    static Failure failureOf(int code, std::string_view message);
+    // Whether the exchange got no HTTP answer the service meant for the request: any failure
+    // but kAnswered and kOther.
+    static bool isUnanswered(int code, std::string_view message);
+    // What happened, as a line says it of the service: "refused the connection", "could not
+    // be reached", "could not be trusted", "failed TLS", "did not answer in time", "answered
+    // with a protocol error", "did not answer"; empty for kAnswered and kOther.
+    static std::string_view failurePhrase(Failure failure);
     // A failed exchange in words: "answered HTTP <status>", followed by ": " and the answer's
     // text when it has any (the table's prefix and the " ERROR_CODE : <n>" suffix left out);
-    // "did not answer (<message>)" when no connection was made or the time ran out; "failed
+    // failurePhrase and " (<message>)" for an exchange without such an answer; "failed
     // (<message>)" otherwise. The text is as the transport left it: hidden credentials stay
-    // hidden, and what the service wrote is not escaped.
+    // hidden, and the service's text bounded (answerText).
     static std::string describeFailure(int code, std::string_view message);
+
+    // A service's answer as a failure's message quotes it: its credentials hidden
+    // (WcomSecretMask::maskAnswer), then escaped and bounded (WcomShownText::serviceText).
+    static std::string answerText(std::string_view body);
 
     // The whole classification. netError is the system error value of a failed exchange
     // (0 when the exchange completed); timedOut marks a transport's own request time-out,
