@@ -1,5 +1,7 @@
 #include "wirax-base/core/WcomShownText.h"
 
+#include "wirax-base/core/WcomSecretMask.h"
+
 #include <algorithm>
 
 namespace {
@@ -88,6 +90,12 @@ std::string WcomShownText::escapeControls(std::string_view text) {
 }
 
 std::string WcomShownText::shownWord(std::string_view word) {
+    // A held secret is masked before any cut: a cut through it would leave a part that the
+    // masking of the printed line no longer knows.
+    std::string held;
+    if (WcomSecretMask::maskHeldInto(word, held)) {
+        word = held;
+    }
     if (word.size() <= kMaxShownWordBytes) {
         return escapeControls(word);
     }
@@ -100,6 +108,10 @@ std::string WcomShownText::shownWord(std::string_view word) {
 }
 
 std::string WcomShownText::serviceText(std::string_view text) {
+    std::string held;
+    if (WcomSecretMask::maskHeldInto(text, held)) {
+        text = held;
+    }
     std::string out;
     out.reserve(std::min(text.size(), 4 * kMaxEchoedWordBytes));
     for (size_t start = 0; start <= text.size();) {

@@ -7,6 +7,7 @@
 
 #include "wirax-base/core/SyncLogger.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-base/tests/LogCapture.h"
 
 namespace {
@@ -194,6 +195,28 @@ TEST_F(WcomHeldSecretsTest, HeldValuesAreMaskedInEveryFormAServiceEchoesWhatever
     EXPECT_EQ(WcomSecretMask::maskHeld(same), same);
     EXPECT_EQ(*WcomSecretMask::maskHeld(std::make_shared<std::string>(kToken)), "******");
     EXPECT_EQ(WcomSecretMask::maskHeld(std::shared_ptr<std::string>()), nullptr);
+}
+
+// A service's text and a long word are cut to a bound; a held value that the cut would go
+// through is masked first, so no part of it is left for the line to show.
+TEST_F(WcomHeldSecretsTest, AHeldValueWhereAShownTextIsCutLeavesNoPartOfIt) {
+    const std::string secret(kSecret);
+    const auto around = [&](size_t before) { return std::string(before, 'a') + secret + std::string(2000, 'b'); };
+    const struct {
+        const char* what;
+        std::string shown;
+    } cases[] = {
+        {"a word cut inside the value", WcomShownText::shownWord(around(WcomShownText::kMaxShownWordBytes - 4))},
+        {"a service's long word cut inside it",
+         WcomShownText::serviceText(around(WcomShownText::kMaxShownWordBytes - 4))},
+        {"a service's text cut inside it",
+         WcomShownText::serviceText(std::string(WcomShownText::kMaxServiceTextBytes - 22, ' ') + "x " + secret +
+                                    std::string(5000, ' '))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.shown.find(secret.substr(0, 4)), std::string::npos) << c.shown;
+    }
 }
 
 TEST_F(WcomHeldSecretsTest, ShortValuesAreNotHeldAndRefreshedValuesJoinTheHeldOnes) {
