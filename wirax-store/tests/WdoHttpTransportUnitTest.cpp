@@ -854,6 +854,7 @@ TEST_P(WdoHttpTransportResendTest, AnAnswerWhoseBodyLengthIsUncertainFailsAndClo
         {"two lengths in other spellings", "Content-Length: 5\r\ncontent-length: 12\r\n", "hello-WRONG-", false},
         {"a signed length", "Content-Length: +5\r\n", "hello", false},
         {"two numbers in one field", "Content-Length: 5 5\r\n", "hello", false},
+        {"a list of lengths", "Content-Length: 5, 5\r\n", "hello", false},
         {"a hexadecimal length", "Content-Length: 0x5\r\n", "hello", false},
         {"a negative length", "Content-Length: -5\r\n", "hello", false},
         {"the same length twice", "Content-Length: 5\r\nContent-Length: 5\r\n", "hello", true},
