@@ -243,7 +243,7 @@ std::string WdoHttpClient::defaultTrustText() {
 void WdoHttpClient::nameUnansweredService(const std::shared_ptr<WdoHttpRequest>& request,
                                           const std::shared_ptr<WdoHttpResponse>& response,
                                           const std::shared_ptr<WdoStatus>& status) {
-    // Only an exchange with no HTTP answer: a message that ends with the status curl got must
+    // Only an exchange with no HTTP answer: a message that ends with the status it got must
     // keep ending with it.
     if (!wdoHttpNoAnswer(status->code) ||
         WdoHttpErrorMapping::httpStatusOf(status->code, wcomOrNull(status->message)) != 0) {
