@@ -53,6 +53,31 @@ status_kind status_kind_of(int status, bool upgrade_asked) {
     return status_kind::protocol_error;
 }
 
+std::optional<uint64_t> content_length_of(std::string_view value) {
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+        value.remove_suffix(1);
+    }
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    constexpr uint64_t kLargest = static_cast<uint64_t>(INT64_MAX);
+    uint64_t length = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        const auto digit = static_cast<uint64_t>(c - '0');
+        if (length > (kLargest - digit) / 10) {
+            return std::nullopt;
+        }
+        length = length * 10 + digit;
+    }
+    return length;
+}
+
 std::string_view method_name(http_method method) {
     switch (method) {
         case http_method::GET:

@@ -250,7 +250,7 @@ TEST_P(WdoHttpTransportBehaviourTest, HttpStatusesMapToStoreCodes) {
         const char* inMessage;
     } cases[] = {
         {404, 6404, 6404, "NoSuchKey"}, {500, 6500, 6500, "oops"}, {502, 6502, 6502, "gw"},
-        {401, 2000, 50401, "401"},      {203, 0, 6203, nullptr},
+        {401, 50401, 50401, "401"},     {203, 0, 6203, nullptr},
     };
     auto c = client();
     for (const auto& k : cases) {

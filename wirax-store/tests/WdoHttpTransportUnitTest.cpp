@@ -23,6 +23,7 @@
 #include "testing/cpp/ScriptedHttpPeer.h"
 #include "testing/cpp/TestCertificates.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/http/WdoHttpBrpcChannelPool.h"
@@ -30,6 +31,7 @@
 #include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpCoroClient.h"
 #include "wirax-store/core/http/WdoHttpCurlClient.h"
+#include "wirax-store/core/http/WdoHttpErrorMapping.h"
 #include "wirax-store/core/http/WdoHttpRequest.h"
 #include "wirax-store/core/http/WdoHttpResponse.h"
 #include "wirax-store/core/http/WdoHttpTransportUtil.h"
@@ -218,7 +220,7 @@ TEST_F(WdoHttpTransportEmulatorTest, CurlStoresHeadersAndMapsUnlistedStatuses) {
     WdoHttpCurlClient curl(std::make_shared<WdoHttpClientOptions>());
     auto response = std::make_shared<WdoHttpResponse>();
     curl.sendRequest(get("/teapot"), response);
-    EXPECT_EQ(response->getStatus()->code, 2000);
+    EXPECT_EQ(response->getStatus()->code, WdoCode::HttpOtherStatusBase + 418);
     EXPECT_EQ(response->getStatus()->toString(), "short ERROR_CODE : 418");
     EXPECT_EQ(*response->getHeader("ETag"), "abc");
 }
@@ -854,6 +856,7 @@ TEST_P(WdoHttpTransportResendTest, AnAnswerWhoseBodyLengthIsUncertainFailsAndClo
         {"two lengths in other spellings", "Content-Length: 5\r\ncontent-length: 12\r\n", "hello-WRONG-", false},
         {"a signed length", "Content-Length: +5\r\n", "hello", false},
         {"two numbers in one field", "Content-Length: 5 5\r\n", "hello", false},
+        {"a list of lengths", "Content-Length: 5, 5\r\n", "hello", false},
         {"a hexadecimal length", "Content-Length: 0x5\r\n", "hello", false},
         {"a negative length", "Content-Length: -5\r\n", "hello", false},
         {"the same length twice", "Content-Length: 5\r\nContent-Length: 5\r\n", "hello", true},
@@ -1355,6 +1358,86 @@ TEST_P(WdoHttpTransportResendTest, AFinalAnswerGivenBeforeTheBodyWasReadIsTheReq
     }
 }
 
+// An answer of a status the store table has no row of its own for is still the request's
+// answer: it is reported as that status, never as an exchange that got no answer, and the
+// retry layer sends again as after any answer of its class, at one attempt and at the
+// default count. Rows of the table (404, 503) stand beside them for comparison.
+TEST_P(WdoHttpTransportResendTest, AnAnswerOfAStatusWithoutARowIsReportedAsThatStatus) {
+    using wirax::testing::ScriptedHttpPeer;
+    const struct {
+        const char* statusLine;
+        int code;
+    } statuses[] = {
+        {"404 Not Found", 6404},
+        {"413 Payload Too Large", WdoCode::HttpOtherStatusBase + 413},
+        {"418 I'm a teapot", WdoCode::HttpOtherStatusBase + 418},
+        {"429 Too Many Requests", WdoCode::HttpOtherStatusBase + 429},
+        {"503 Service Unavailable", 6503},
+        {"507 Insufficient Storage", WdoCode::HttpOtherStatusBase + 507},
+        {"599 Unknown", WdoCode::HttpOtherStatusBase + 599},
+    };
+    for (const auto& s : statuses) {
+        for (const int32_t retries : {1, WdoHttpClientOptions().getRetryCount()}) {
+            SCOPED_TRACE(std::string(s.statusLine) + ", retries " + std::to_string(retries));
+            ScriptedHttpPeer peer(
+                [&](int) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("refused", s.statusLine)}}; });
+            auto options = std::make_shared<WdoHttpClientOptions>();
+            options->setHttpLib(GetParam());
+            options->setRetryCount(retries);
+            options->setRetryInterval(20);
+            options->setTimeout(3000);
+            auto ctx = std::make_shared<WdoHandleCtx>();
+            auto c = WdoHttpClient::create(ctx, options);
+            ASSERT_TRUE(ctx->isOk());
+            auto put = request(peer.endpoint(), "/refused", PUT);
+            const std::string body = "payload";
+            put->setBodyView(body);
+            auto response = std::make_shared<WdoHttpResponse>();
+            c->sendRequest(put, response);
+            const auto status = response->getStatus();
+            const std::string said = status->toString();
+            EXPECT_EQ(status->code, s.code) << said;
+            EXPECT_EQ(WdoHttpErrorMapping::httpStatusOf(status->code, wcomOrNull(status->message)),
+                      std::stoi(s.statusLine))
+                << said;
+            EXPECT_EQ(said.find("did not answer"), std::string::npos) << said;
+            EXPECT_FALSE(put->isAnswerLost()) << said;
+            EXPECT_EQ(peer.requests(), retries) << said;
+        }
+    }
+}
+
+// The fields of an interim head (100 Continue, 103 Early Hints) are no part of the final
+// answer: an identifying field given twice with different values there leaves no mark on
+// the same field given once in the final answer.
+TEST_P(WdoHttpTransportResendTest, AnInterimHeadsConflictingFieldsLeaveTheFinalAnswersFieldsKnown) {
+    using wirax::testing::ScriptedHttpPeer;
+    const struct {
+        const char* interim;
+        const char* field;
+    } cases[] = {
+        {"100 Continue", "ETag"},
+        {"103 Early Hints", "ETag"},
+        {"103 Early Hints", "x-kvy-hash-crc64ecma"},
+    };
+    auto c = client();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.interim) + ", " + k.field);
+        const std::string field = k.field;
+        const std::string interim = ScriptedHttpPeer::interim(k.interim, field + ": \"a\"\r\n" + field + ": \"b\"\r\n");
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\n" + field + ": \"final\"\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+        ScriptedHttpPeer peer([&](int) { return ScriptedHttpPeer::Writes{{interim + answer}}; });
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(request(peer.endpoint(), "/hinted", GET), response);
+        ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+        EXPECT_FALSE(response->isConflicting(field));
+        const auto found = response->getHeaders().find(field);
+        ASSERT_NE(found, response->getHeaders().end());
+        EXPECT_EQ(*found->second, "\"final\"");
+    }
+}
+
 // Every transport frames an answer's body alike: a length given twice with different values,
 // or not in plain decimal digits, fails the answer (a whole-object read never takes the wrong
 // bytes); one value given twice frames it.
@@ -1371,6 +1454,7 @@ TEST_P(WdoHttpFramingTest, ALengthGivenTwiceOrNotInPlainDigitsFailsTheAnswer) {
         {"two values, the larger first", "Content-Length: 12\r\nContent-Length: 5\r\n", false},
         {"a sign", "Content-Length: +5\r\n", false},
         {"two numbers", "Content-Length: 5 5\r\n", false},
+        {"a list of one value", "Content-Length: 5, 5\r\n", false},
         {"not digits", "Content-Length: 5x\r\n", false},
         {"negative", "Content-Length: -5\r\n", false},
         {"one value twice", "Content-Length: 5\r\nContent-Length: 5\r\n", true},
@@ -1444,7 +1528,7 @@ INSTANTIATE_TEST_SUITE_P(Transports, WdoHttpTransportResendTest,
                          ::testing::Values(WDO_HTTP_LIB_CORO, WDO_HTTP_LIB_CURL, WDO_HTTP_LIB_BRPC), resendParamName);
 INSTANTIATE_TEST_SUITE_P(Transports, WdoHttpBlockingTransportTest,
                          ::testing::Values(WDO_HTTP_LIB_CURL, WDO_HTTP_LIB_BRPC), resendParamName);
-INSTANTIATE_TEST_SUITE_P(Transports, WdoHttpFramingTest, ::testing::Values(WDO_HTTP_LIB_CORO, WDO_HTTP_LIB_BRPC),
-                         resendParamName);
+INSTANTIATE_TEST_SUITE_P(Transports, WdoHttpFramingTest,
+                         ::testing::Values(WDO_HTTP_LIB_CORO, WDO_HTTP_LIB_CURL, WDO_HTTP_LIB_BRPC), resendParamName);
 
 }  // namespace

@@ -174,12 +174,24 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
             if (call.method == "HEAD") {
                 parser->skip(true);
             }
-            ec = beastRun(*conn, [&](auto handler) { http::async_read(conn->stream, conn->buffer, *parser, handler); });
+            ec = beastRun(*conn,
+                          [&](auto handler) { http::async_read_header(conn->stream, conn->buffer, *parser, handler); });
             if (ec || marlode::status_kind_of(static_cast<int>(parser->get().result_int())) !=
                           marlode::status_kind::interim) {
                 break;
             }
             interimSeen = true;
+        }
+        if (!ec && !marlode::content_lengths_are_plain(parser->get())) {
+            // The parser takes a list of one value ("5, 5") as that value; the end of the
+            // body would rest on a reading the other transports refuse. The connection is
+            // not kept.
+            result.failure = Failure::OTHER;
+            result.errorText = "answer that cannot be read, with a Content-Length that is not a decimal number";
+            return result;
+        }
+        if (!ec && !parser->is_done()) {
+            ec = beastRun(*conn, [&](auto handler) { http::async_read(conn->stream, conn->buffer, *parser, handler); });
         }
         if (ec) {
             const bool noAnswer = !interimSeen && !parser->got_some();

@@ -244,7 +244,7 @@ std::string WdoHttpClient::defaultTrustText() {
 void WdoHttpClient::nameUnansweredService(const std::shared_ptr<WdoHttpRequest>& request,
                                           const std::shared_ptr<WdoHttpResponse>& response,
                                           const std::shared_ptr<WdoStatus>& status) {
-    // Only an exchange with no HTTP answer: a message that ends with the status curl got must
+    // Only an exchange with no HTTP answer: a message that ends with the status it got must
     // keep ending with it.
     std::string message = status->message ? *status->message : std::string();
     const std::string_view phrase =

@@ -65,22 +65,6 @@ int curlStatusOfLine(std::string_view line) {
     return value;
 }
 
-// The body length of a Content-Length value: plain decimal digits, nothing else; empty when
-// the value is anything else (a sign, a list, blanks inside, a number too large).
-std::optional<uint64_t> curlLengthOfValue(std::string_view value) {
-    uint64_t length = 0;
-    if (value.empty()) {
-        return std::nullopt;
-    }
-    for (const char c : value) {
-        if (c < '0' || c > '9' || length > (UINT64_MAX - static_cast<uint64_t>(c - '0')) / 10) {
-            return std::nullopt;
-        }
-        length = length * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return length;
-}
-
 int32_t curlClamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); }
 
 size_t curlSendBody(char* buffer, size_t size, size_t count, void* userdata) {
@@ -187,7 +171,7 @@ size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
     // their head lines here too: a status line starts the head of another answer, and only
     // the final answer's fields are its response's, whether or not the transfer completes.
     if (state != nullptr && state->response && line.starts_with("HTTP/")) {
-        state->response->getHeaders().clear();
+        state->response->clearFields();
         state->contentLength.reset();
         const int status = curlStatusOfLine(line);
         if (status < 0) {
@@ -222,10 +206,10 @@ size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
             // be a guess, and the bytes read up to it someone else's. Such a head ends the
             // transfer with its connection.
             std::string_view digits = value;
-            while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t' || digits.back() == '\n')) {
+            while (!digits.empty() && digits.back() == '\n') {
                 digits.remove_suffix(1);
             }
-            const auto length = curlLengthOfValue(digits);
+            const auto length = marlode::content_length_of(digits);
             if (!length) {
                 state->unreadableHead = "a Content-Length that is not a decimal number";
                 return 0;
@@ -254,7 +238,7 @@ std::string curlStatusMessage(int httpCode, const std::string& body, int& status
     std::string_view prefix;
     bool inTable = false;
     const int code = WdoHttpErrorMapping::statusCode(httpCode, prefix, inTable);
-    status = inTable ? code : WdoCode::HttpFailure;
+    status = code;
     std::string message(prefix);
     message.append(WdoHttpErrorMapping::answerText(body)).append(" ERROR_CODE : ").append(std::to_string(httpCode));
     return message;

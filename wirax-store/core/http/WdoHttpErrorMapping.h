@@ -31,9 +31,9 @@ public:
     // message naming the status.
     static Result protocolError(int httpStatus);
     // The HTTP error status of a failed exchange, from its store code and message: the status
-    // that a mapped code carries (6000 + status, 50000 + status), or, for the curl transport's
-    // 2000 with a status outside the table, the one its message ends with
-    // (" ERROR_CODE : <status>"); 0 when the exchange got no HTTP error answer.
+    // that a mapped code carries (6000 + status, 50000 + status), or, for a 2000 whose message
+    // ends with an HTTP error status (" ERROR_CODE : <status>"), that one; 0 when the exchange
+    // got no HTTP error answer.
     static int httpStatusOf(int code, std::string_view message);
     // Whether asking again cannot change such an answer: a redirect (no transport follows one)
     // or a client error other than 408 (time-out) and 429 (too many requests). Answers of the

@@ -12,11 +12,15 @@ void WdoHttpResponse::setStatus(int code, StringPtr message) {
 void WdoHttpResponse::reset() {
     status_->code = 0;
     status_->message.reset();
-    headers_.clear();
-    conflicting_.clear();
+    clearFields();
     ++retryCnt_;
     bodyView_ = {};
     body_.reset();
+}
+
+void WdoHttpResponse::clearFields() {
+    headers_.clear();
+    conflicting_.clear();
 }
 
 void WdoHttpResponse::setBodyView(std::span<char> view) {

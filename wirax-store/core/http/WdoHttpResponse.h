@@ -43,6 +43,9 @@ public:
     StringPtr getBody();
 
     HeaderMap& getHeaders() { return headers_; }
+    // Forgets every field received so far, with the record of fields given twice (a head that
+    // turned out not to be the answer's own: the answer's fields start afresh).
+    void clearFields();
     // Puts a value in place of the field's, whatever it was (a call that settles its outcome
     // by another request).
     void setHeader(const std::string& name, StringPtr value);

@@ -352,6 +352,11 @@ int32_t HttpConnection::SendRequest() {
                            marlode::status_kind::protocol_error) {
             return result;  // no answer to read: the caller closes the connection
         }
+        if (!result && !marlode::content_lengths_are_plain(parser->get())) {
+            // The parser takes a list of one value ("5, 5") as that value; the end of the
+            // body would rest on a reading the other transports refuse.
+            result = http::error::bad_content_length;
+        }
         if (!result && parser->content_length() && *parser->content_length() > kMaxResponseBodyBytes) {
             result = http::error::body_limit;
         }

@@ -216,6 +216,7 @@ TEST(QbxHttpPoolTest, ALengthGivenTwiceOrNotInPlainDigitsFailsTheAnswer) {
         {"two values", "Content-Length: 5\r\nContent-Length: 12\r\n", HttpConnection::kStatusBadAnswer},
         {"a sign", "Content-Length: +5\r\n", HttpConnection::kStatusBadAnswer},
         {"two numbers", "Content-Length: 5 5\r\n", HttpConnection::kStatusBadAnswer},
+        {"a list of one value", "Content-Length: 5, 5\r\n", HttpConnection::kStatusBadAnswer},
         {"not digits", "Content-Length: 5x\r\n", HttpConnection::kStatusBadAnswer},
         {"negative", "Content-Length: -5\r\n", HttpConnection::kStatusBadAnswer},
         {"one value twice", "Content-Length: 5\r\nContent-Length: 5\r\n", 200},
