@@ -1048,6 +1048,114 @@ STORE_CASE(ARefusalOfAPresentKeyIsSentOnce, kObjectCalls | kForbidOverwrite | kS
     }
 }
 
+// A copy through the object table that forbids overwriting and went out again after a send
+// that may have been stored (its answer lost, or a server error after the store acted on it)
+// may be refused because that send stored it: the call reads its key then and succeeds when
+// the object there is the copy of its source; another writer's object there leaves the
+// refusal, "already exists". At the default retry count the retries send the copy again;
+// with one attempt only the transport's own resend on a kept connection does (after a lost
+// answer, never after a server error), and a copy whose one send met a server error reads
+// its key all the same: its own copy succeeds, another writer's object leaves the server
+// error as the failure.
+STORE_CASE(AForbidOverwriteCopySentAgainSucceedsWhenTheKeyHoldsItsCopy,
+           kObjectCalls | kForbidOverwrite | kServerControl) {
+    const bool kvy = std::string_view(TypeParam::kHeaderPrefix) == "x-kvy-";
+    enum First { Answered, Lost, ServerError };
+    enum class Outcome { Own, Taken, ServerError };
+    struct Case {
+        const char* name;
+        bool otherWriter;  // another writer stores the copy's key just before the copy is served
+        First first;
+        Outcome atDefault;  // the outcome at the default retry count (5)
+        Outcome atOne;      // the outcome with one attempt
+    };
+    const Case cases[] = {
+        {"its own copy, the answer lost", false, Lost, Outcome::Own, Outcome::Own},
+        {"its own copy, a server error", false, ServerError, Outcome::Own, Outcome::Own},
+        {"another writer's object, the answer lost", true, Lost, Outcome::Taken, Outcome::Taken},
+        {"another writer's object, a server error", true, ServerError, Outcome::Taken, Outcome::ServerError},
+        {"another writer's object, the only send", true, Answered, Outcome::Taken, Outcome::Taken},
+    };
+    const std::string source = "the copied body";
+    const std::string theirs = "theirs";
+    for (const auto& [transport, retries] : kHttpImplsAndRetries) {
+        const bool oneAttempt = std::string_view(retries) == "1";
+        auto store = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", retries}});
+        ASSERT_TRUE(store);
+        auto objects = store->getObjectOperation();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + transport + ", retry count " + retries);
+            ASSERT_TRUE(this->server().reset());
+            this->put("cf/src", source);
+            if (c.first == Lost) {
+                ASSERT_TRUE(this->server().addFault(
+                    R"({"method": "PUT", "path_regex": "cf(/|%2F)dst$", "drop_answer": true, "count": 1})"));
+            } else if (c.first == ServerError) {
+                ASSERT_TRUE(this->server().addFault(
+                    R"({"method": "PUT", "path_regex": "cf(/|%2F)dst$", "serve_first": true, "status": 500,)"
+                    R"( "count": 1})"));
+            }
+            if (c.otherWriter) {
+                ASSERT_TRUE(this->server().configure(
+                    R"({"another_writer": {"bucket": "test-bucket", "key": "cf/dst", "body": ")" + theirs + R"("}})"));
+            }
+            auto ctx = store->createStoreHandleCtx(nullptr);
+            // A request of the store just before the copy leaves it a kept connection, on which
+            // a lost answer is one the transport itself sends again.
+            auto headOptions = objects->headObjectOptions(ctx);
+            headOptions->bucket = callStr("test-bucket");
+            headOptions->key = callStr("cf/src");
+            auto head = objects->headObjectCall(ctx, headOptions);
+            store->perform(ctx, head);
+            ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+            const auto before = this->server().journal().mark();
+            auto options = objects->copyObjectOptions(ctx);
+            options->srcBucket = callStr("test-bucket");
+            options->srcKey = callStr("cf/src");
+            options->bucket = callStr("test-bucket");
+            options->key = callStr("cf/dst");
+            options->setString("WDO_COPY_OBJECT_OPTS_FORBID_OVERWRITE", "true");
+            auto copy = objects->copyObjectCall(ctx, options);
+            ASSERT_TRUE(copy);
+            store->perform(ctx, copy);
+            const auto journal = this->server().journal().after(before);
+            const auto copies = journal.where(
+                [](const auto& r) { return r.method == "PUT" && r.decodedPath() == "/test-bucket/cf/dst"; });
+            if (c.first == Lost || (c.first == ServerError && !oneAttempt)) {
+                EXPECT_GE(copies.size(), 2u) << "the copy went out again\n" << journal.describe();
+            } else {
+                EXPECT_EQ(copies.size(), 1u) << journal.describe();
+            }
+            const std::string message = ctx->getStatus()->toString();
+            switch (oneAttempt ? c.atOne : c.atDefault) {
+                case Outcome::Own:
+                    EXPECT_TRUE(ctx->isOk()) << message;
+                    ASSERT_TRUE(copy->result) << message;
+                    {
+                        // The result is the object the key holds.
+                        auto head = this->status("cf/dst");
+                        ASSERT_TRUE(this->perform(head)->isOk());
+                        ASSERT_TRUE(head->result && head->result->etag && copy->result->etag);
+                        EXPECT_EQ(*copy->result->etag, *head->result->etag);
+                    }
+                    EXPECT_EQ(this->readBack("cf/dst"), source);
+                    break;
+                case Outcome::Taken:
+                    EXPECT_FALSE(copy->result);
+                    EXPECT_EQ(ctx->getStatus()->code, kvy ? 6409 : 6412) << message;
+                    EXPECT_EQ(this->readBack("cf/dst"), theirs) << "the other writer's object stays";
+                    break;
+                case Outcome::ServerError:
+                    EXPECT_FALSE(copy->result);
+                    EXPECT_NE(ctx->getStatus()->code, kvy ? 6409 : 6412) << message;
+                    EXPECT_NE(message.find("500"), std::string::npos) << message;
+                    EXPECT_EQ(this->readBack("cf/dst"), theirs) << "the other writer's object stays";
+                    break;
+            }
+        }
+    }
+}
+
 STORE_CASE(PutFromALocalFileSendsOnlyRegularFiles, kObjectCalls | kServerControl) {
     char dir[] = "/tmp/wdc-put-XXXXXX";
     ASSERT_TRUE(::mkdtemp(dir));
