@@ -1021,13 +1021,19 @@ STORE_CASE(PutWithForbidOverwriteKeepsAPresentObject, kObjectCalls | kForbidOver
     EXPECT_EQ(this->readBack("pw/obj"), second);
 }
 
+// The HTTP transports a store can be set to ("fs.wdo.http.impl"), each at the default retry
+// count (5) and with one attempt: store behaviours that hang on what a transport sends,
+// resends or reports run on each.
+constexpr std::pair<const char*, const char*> kHttpImplsAndRetries[] = {{"coro", "5"}, {"curl", "5"}, {"brpc", "5"},
+                                                                        {"coro", "1"}, {"curl", "1"}, {"brpc", "1"}};
+
 // A refusal of a write onto a present key is the store's last word: a resend meets the same
 // precondition, so the put goes out once, in either dialect, over every transport.
 STORE_CASE(ARefusalOfAPresentKeyIsSentOnce, kObjectCalls | kForbidOverwrite | kServerControl) {
     this->put("pw/once", "the first object");
-    for (const char* transport : {"coro", "curl", "brpc"}) {
-        SCOPED_TRACE(transport);
-        this->store_ = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", "3"}});
+    for (const auto& [transport, retries] : kHttpImplsAndRetries) {
+        SCOPED_TRACE(std::string(transport) + ", retry count " + retries);
+        this->store_ = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", retries}});
         ASSERT_TRUE(this->store_);
         this->objects_ = this->store_->getObjectOperation();
         const auto before = this->server().journal().mark();
@@ -1039,6 +1045,114 @@ STORE_CASE(ARefusalOfAPresentKeyIsSentOnce, kObjectCalls | kForbidOverwrite | kS
         });
         EXPECT_EQ(puts.size(), 1u) << this->server().journal().describe();
         EXPECT_EQ(this->readBack("pw/once"), "the first object");
+    }
+}
+
+// A copy through the object table that forbids overwriting and went out again after a send
+// that may have been stored (its answer lost, or a server error after the store acted on it)
+// may be refused because that send stored it: the call reads its key then and succeeds when
+// the object there is the copy of its source; another writer's object there leaves the
+// refusal, "already exists". At the default retry count the retries send the copy again;
+// with one attempt only the transport's own resend on a kept connection does (after a lost
+// answer, never after a server error), and a copy whose one send met a server error reads
+// its key all the same: its own copy succeeds, another writer's object leaves the server
+// error as the failure.
+STORE_CASE(AForbidOverwriteCopySentAgainSucceedsWhenTheKeyHoldsItsCopy,
+           kObjectCalls | kForbidOverwrite | kServerControl) {
+    const bool kvy = std::string_view(TypeParam::kHeaderPrefix) == "x-kvy-";
+    enum First { Answered, Lost, ServerError };
+    enum class Outcome { Own, Taken, ServerError };
+    struct Case {
+        const char* name;
+        bool otherWriter;  // another writer stores the copy's key just before the copy is served
+        First first;
+        Outcome atDefault;  // the outcome at the default retry count (5)
+        Outcome atOne;      // the outcome with one attempt
+    };
+    const Case cases[] = {
+        {"its own copy, the answer lost", false, Lost, Outcome::Own, Outcome::Own},
+        {"its own copy, a server error", false, ServerError, Outcome::Own, Outcome::Own},
+        {"another writer's object, the answer lost", true, Lost, Outcome::Taken, Outcome::Taken},
+        {"another writer's object, a server error", true, ServerError, Outcome::Taken, Outcome::ServerError},
+        {"another writer's object, the only send", true, Answered, Outcome::Taken, Outcome::Taken},
+    };
+    const std::string source = "the copied body";
+    const std::string theirs = "theirs";
+    for (const auto& [transport, retries] : kHttpImplsAndRetries) {
+        const bool oneAttempt = std::string_view(retries) == "1";
+        auto store = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", retries}});
+        ASSERT_TRUE(store);
+        auto objects = store->getObjectOperation();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + transport + ", retry count " + retries);
+            ASSERT_TRUE(this->server().reset());
+            this->put("cf/src", source);
+            if (c.first == Lost) {
+                ASSERT_TRUE(this->server().addFault(
+                    R"({"method": "PUT", "path_regex": "cf(/|%2F)dst$", "drop_answer": true, "count": 1})"));
+            } else if (c.first == ServerError) {
+                ASSERT_TRUE(this->server().addFault(
+                    R"({"method": "PUT", "path_regex": "cf(/|%2F)dst$", "serve_first": true, "status": 500,)"
+                    R"( "count": 1})"));
+            }
+            if (c.otherWriter) {
+                ASSERT_TRUE(this->server().configure(
+                    R"({"another_writer": {"bucket": "test-bucket", "key": "cf/dst", "body": ")" + theirs + R"("}})"));
+            }
+            auto ctx = store->createStoreHandleCtx(nullptr);
+            // A request of the store just before the copy leaves it a kept connection, on which
+            // a lost answer is one the transport itself sends again.
+            auto headOptions = objects->headObjectOptions(ctx);
+            headOptions->bucket = callStr("test-bucket");
+            headOptions->key = callStr("cf/src");
+            auto head = objects->headObjectCall(ctx, headOptions);
+            store->perform(ctx, head);
+            ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+            const auto before = this->server().journal().mark();
+            auto options = objects->copyObjectOptions(ctx);
+            options->srcBucket = callStr("test-bucket");
+            options->srcKey = callStr("cf/src");
+            options->bucket = callStr("test-bucket");
+            options->key = callStr("cf/dst");
+            options->setString("WDO_COPY_OBJECT_OPTS_FORBID_OVERWRITE", "true");
+            auto copy = objects->copyObjectCall(ctx, options);
+            ASSERT_TRUE(copy);
+            store->perform(ctx, copy);
+            const auto journal = this->server().journal().after(before);
+            const auto copies = journal.where(
+                [](const auto& r) { return r.method == "PUT" && r.decodedPath() == "/test-bucket/cf/dst"; });
+            if (c.first == Lost || (c.first == ServerError && !oneAttempt)) {
+                EXPECT_GE(copies.size(), 2u) << "the copy went out again\n" << journal.describe();
+            } else {
+                EXPECT_EQ(copies.size(), 1u) << journal.describe();
+            }
+            const std::string message = ctx->getStatus()->toString();
+            switch (oneAttempt ? c.atOne : c.atDefault) {
+                case Outcome::Own:
+                    EXPECT_TRUE(ctx->isOk()) << message;
+                    ASSERT_TRUE(copy->result) << message;
+                    {
+                        // The result is the object the key holds.
+                        auto head = this->status("cf/dst");
+                        ASSERT_TRUE(this->perform(head)->isOk());
+                        ASSERT_TRUE(head->result && head->result->etag && copy->result->etag);
+                        EXPECT_EQ(*copy->result->etag, *head->result->etag);
+                    }
+                    EXPECT_EQ(this->readBack("cf/dst"), source);
+                    break;
+                case Outcome::Taken:
+                    EXPECT_FALSE(copy->result);
+                    EXPECT_EQ(ctx->getStatus()->code, kvy ? 6409 : 6412) << message;
+                    EXPECT_EQ(this->readBack("cf/dst"), theirs) << "the other writer's object stays";
+                    break;
+                case Outcome::ServerError:
+                    EXPECT_FALSE(copy->result);
+                    EXPECT_NE(ctx->getStatus()->code, kvy ? 6409 : 6412) << message;
+                    EXPECT_NE(message.find("500"), std::string::npos) << message;
+                    EXPECT_EQ(this->readBack("cf/dst"), theirs) << "the other writer's object stays";
+                    break;
+            }
+        }
     }
 }
 
@@ -2206,13 +2320,6 @@ STORE_CASE(AppendStreamAppendsADirectUpload, kKvyOnlyCalls) {
     EXPECT_EQ(this->readBack("ad/f"), "head|direct");
 }
 
-// The HTTP transports a store can be set to ("fs.wdo.http.impl"): store behaviours that
-// hang on what a transport sends, resends or reports run on each.
-constexpr const char* kHttpImpls[] = {"coro", "curl", "brpc"};
-// Every transport at the default retry count (5) and with one attempt.
-constexpr std::pair<const char*, const char*> kHttpImplsAndRetries[] = {{"coro", "5"}, {"curl", "5"}, {"brpc", "5"},
-                                                                        {"coro", "1"}, {"curl", "1"}, {"brpc", "1"}};
-
 // Another client's tag set put on an object as that client sends it: the Tagging document
 // in a signed PUT, outside the store under test (its tag calls drop a tag without a value).
 std::shared_ptr<WdoStatus> putTagsRaw(const std::shared_ptr<WdcObjectHttpOptions>& o, const std::string& key,
@@ -2432,12 +2539,12 @@ STORE_CASE_OF(ConversionForAppendTest, AFailedConversionForAppendLeavesTheFileAs
         // The append landed (the object now holds old bytes and the write) but no answer came.
         {"append answer lost", R"({"method": "POST", "path_regex": "%s\\?append", "drop_answer": true, "count": -1})"},
     };
-    for (const char* impl : kHttpImpls) {
-        auto store = TypeParam::makeStore({{"fs.wdo.retry.count", "1"}, {"fs.wdo.http.impl", impl}});
+    for (const auto& [impl, retries] : kHttpImplsAndRetries) {
+        auto store = TypeParam::makeStore({{"fs.wdo.retry.count", retries}, {"fs.wdo.http.impl", impl}});
         int n = 0;
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(impl) + ": " + c.step);
-            const std::string key = "cv/" + std::string(impl) + "/f" + std::to_string(n++);
+            SCOPED_TRACE(std::string(impl) + ", retry count " + retries + ": " + c.step);
+            const std::string key = "cv/" + std::string(impl) + "/" + retries + "/f" + std::to_string(n++);
             this->seedFile(key);
             if (::testing::Test::HasFatalFailure()) return;
             auto opened = this->openOn(store, "/" + key, 0x4 | 0x2 | 0x1, {});
@@ -3053,35 +3160,53 @@ STORE_CASE(SymlinkCallsMakeALinkOnceAndReadItsTarget, kSymlinkCalls) {
     EXPECT_TRUE(target.ends_with("/ln/data")) << target;
 }
 
-// A link sent again after its first answer was lost may be refused because that first send
-// stored it: the call reads the key's link then, and succeeds when it names this target; it
-// still fails as "already exists" when another writer's object holds the key, at the only
-// send as after a resend.
+// A link sent again after a send that may have been stored (its answer lost, or a server
+// error after the store acted on it) may be refused because that send stored it: the call
+// reads the key's link then, and succeeds when it names this target; it still fails as
+// "already exists" when another writer's object holds the key, at the only send as after a
+// resend. With one attempt only the transport's own resend on a kept connection sends the
+// link again (after a lost answer, never after a server error); a link whose one send met a
+// server error reads the key all the same: its own link succeeds, another writer's object
+// leaves the server error as the failure, never "already exists".
 STORE_CASE(ACreateSymlinkSentAgainSucceedsWhenTheKeyHoldsItsLink, kSymlinkCalls | kKvyOnlyCalls | kServerControl) {
+    // What becomes of the link's first send: answered as the store acted, its answer lost
+    // after the store acted, or answered with a server error after the store acted.
+    enum First { Answered, Lost, ServerError };
+    // The call succeeds with its own link; fails as "already exists" with another writer's
+    // object left; its outcome is unknown (3005); or it fails with the server error as it came.
+    enum class Outcome { Own, Taken, Unknown, ServerError };
     struct Case {
         const char* name;
         bool otherWriter;  // another writer stores the link's key just before the link is served
-        bool firstLost;    // the first answer is lost after the store acted on the send
+        First first;
+        Outcome atDefault;  // the outcome at the default retry count (5)
+        Outcome atOne;      // the outcome with one attempt
         // Every read of the key's link fails with a server error: nothing shows whose it is.
         bool keyUnread = false;
     };
     const Case cases[] = {
-        {"its own link", false, true},
-        {"its own link, the key cannot be read", false, true, true},
-        {"another writer's object, sent again", true, true},
-        {"another writer's object, the only send", true, false},
+        {"its own link", false, Lost, Outcome::Own, Outcome::Own},
+        {"its own link, the key cannot be read", false, Lost, Outcome::Unknown, Outcome::Unknown, true},
+        {"another writer's object, sent again", true, Lost, Outcome::Taken, Outcome::Taken},
+        {"another writer's object, the only send", true, Answered, Outcome::Taken, Outcome::Taken},
+        {"its own link, a server error", false, ServerError, Outcome::Own, Outcome::Own},
+        {"another writer's object, a server error", true, ServerError, Outcome::Taken, Outcome::ServerError},
     };
-    for (const char* transport : {"coro", "curl", "brpc"}) {
-        auto store = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", "3"}});
+    for (const auto& [transport, retries] : kHttpImplsAndRetries) {
+        auto store = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", retries}});
         ASSERT_TRUE(store);
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", " + transport);
+            SCOPED_TRACE(std::string(c.name) + ", " + transport + ", retry count " + retries);
             ASSERT_TRUE(this->server().reset());
             this->seed("/sl", 0, true);
             this->seed("/sl/data", 4);
-            if (c.firstLost) {
+            if (c.first == Lost) {
                 ASSERT_TRUE(this->server().addFault(
                     R"({"method": "PUT", "path_regex": "sl(/|%2F)link\\?symlink", "drop_answer": true, "count": 1})"));
+            } else if (c.first == ServerError) {
+                ASSERT_TRUE(this->server().addFault(
+                    R"({"method": "PUT", "path_regex": "sl(/|%2F)link\\?symlink", "serve_first": true, "status": 500,)"
+                    R"( "count": 1})"));
             }
             if (c.otherWriter) {
                 ASSERT_TRUE(this->server().configure(
@@ -3092,6 +3217,16 @@ STORE_CASE(ACreateSymlinkSentAgainSucceedsWhenTheKeyHoldsItsLink, kSymlinkCalls 
                     R"({"method": "GET", "path_regex": "sl(/|%2F)link\\?symlink", "status": 503, "count": -1})"));
             }
             const auto before = this->server().journal().mark();
+            {
+                // A request of the store just before the link leaves it a kept connection, on
+                // which a lost answer is one the transport itself sends again.
+                auto statusCtx = store->createStoreHandleCtx(nullptr);
+                auto statusOptions = store->getMetaOperation()->getFileStatusOptions(statusCtx);
+                statusOptions->path = callStr(this->uri("/sl/data"));
+                auto status = store->getMetaOperation()->getFileStatusCall(statusCtx, statusOptions);
+                store->perform(statusCtx, status);
+                EXPECT_TRUE(statusCtx->isOk()) << statusCtx->getStatus()->toString();
+            }
             auto ctx = store->createStoreHandleCtx(nullptr);
             auto options = store->getMetaOperation()->createSymlinkOptions(ctx);
             options->linkPath = callStr(this->uri("/sl/link"));
@@ -3104,19 +3239,30 @@ STORE_CASE(ACreateSymlinkSentAgainSucceedsWhenTheKeyHoldsItsLink, kSymlinkCalls 
                 return r.method == "PUT" && wirax::testing::percentDecoded(r.target()) == "/test-bucket/sl/link" &&
                        r.queryValue("symlink").has_value();
             });
-            if (c.firstLost) {
+            // Sent again by the retries, or with one attempt by the transport after a lost
+            // answer on its kept connection; a server error is sent again only by the retries.
+            const bool oneAttempt = std::string_view(retries) == "1";
+            if (c.first == Lost || (c.first == ServerError && !oneAttempt)) {
                 EXPECT_GE(puts.size(), 2u) << "the link went out again\n" << journal.describe();
             } else {
                 EXPECT_EQ(puts.size(), 1u) << journal.describe();
             }
             const std::string message = ctx->getStatus()->toString();
-            if (c.otherWriter) {
+            const Outcome outcome = oneAttempt ? c.atOne : c.atDefault;
+            if (outcome == Outcome::Taken || outcome == Outcome::ServerError) {
                 EXPECT_FALSE(call->result);
-                EXPECT_EQ(ctx->getStatus()->code, 4111) << message;
+                if (outcome == Outcome::Taken) {
+                    EXPECT_EQ(ctx->getStatus()->code, 4111) << message;
+                } else {
+                    // One send, answered with a server error: nothing says the key was taken.
+                    EXPECT_NE(ctx->getStatus()->code, 4111) << message;
+                    EXPECT_NE(ctx->getStatus()->code, 3005) << message;
+                    EXPECT_NE(message.find("500"), std::string::npos) << message;
+                }
                 EXPECT_EQ(this->readBack("sl/link"), "theirs") << "the other writer's object stays";
                 continue;
             }
-            if (c.keyUnread) {
+            if (outcome == Outcome::Unknown) {
                 // Its own link may be there: the outcome is unknown, never "already exists".
                 EXPECT_FALSE(call->result);
                 EXPECT_EQ(ctx->getStatus()->code, 3005) << message;
@@ -3169,20 +3315,34 @@ STORE_CASE(MknodNeverOverwritesAFile, kMknod | kForbidOverwrite) {
     EXPECT_EQ(status->result->size, 7);
 }
 
-// A write that forbids overwriting and went out again after its first answer was lost may be
-// refused by the store because that first send stored it: mknod and a forbid-overwrite
-// writer's close (one put, or a multipart upload completed with the protection) read the key
-// then, succeed when it holds their own object, and still fail as "already exists" when it
-// holds another writer's, at the only send as after a resend.
+// A write that forbids overwriting and went out again after a send that may have been stored
+// (its answer lost, or a server error after the store acted on it) may be refused by the
+// store because that send stored it: mknod and a forbid-overwrite writer's close (one put, or
+// a multipart upload completed with the protection) read the key then, succeed when it holds
+// their own object, and still fail as "already exists" when it holds another writer's, at the
+// only send as after a resend. At the default retry count the retries send the write again;
+// with one attempt only the transport's own resend on a kept connection does (after a lost
+// answer, never after a server error), and a write whose one send met a server error reads
+// the key all the same: its own object succeeds, another writer's leaves the server error as
+// the failure, never "already exists".
 STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
            kMknod | kForbidOverwrite | kServerControl | kFileStreams | kObjectCalls | kPartCalls) {
     const bool kvy = std::string_view(TypeParam::kHeaderPrefix) == "x-kvy-";
-    enum class Write { Mknod, OnePut, InParts };
+    enum Write { Mknod, OnePut, InParts };
+    // What becomes of the write's first send: answered as the store acted, its answer lost
+    // after the store acted, or answered with a server error after the store acted.
+    enum First { Answered, Lost, ServerError };
+    // What the write ends in: it succeeds with its own object at the key; it fails as "already
+    // exists" and another writer's object stays; its outcome is unknown (3005) and the object
+    // stays; or it fails with the server error as it came and another writer's object stays.
+    enum class Outcome { Own, Taken, Unknown, ServerError };
     struct Case {
         const char* name;
         Write write;
         bool otherWriter;  // another writer stores the key just before the write is served
-        bool firstLost;    // the first answer is lost after the store acted on the send
+        First first;
+        Outcome atDefault;  // the outcome at the default retry count (5)
+        Outcome atOne;      // the outcome with one attempt
         // The resend is refused as a write onto a present key before the store looks at the
         // upload (as a store that checks the precondition first does), not told NoSuchUpload.
         bool resendRefused = false;
@@ -3198,27 +3358,40 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
         bool headWithoutEtag = false;
     };
     const Case cases[] = {
-        {"mknod, its own object", Write::Mknod, false, true},
-        {"mknod, its own object, the key cannot be read", Write::Mknod, false, true, false, true},
-        {"mknod, another writer's object, sent again", Write::Mknod, true, true},
-        {"mknod, another writer's object, the only send", Write::Mknod, true, false},
-        {"one put, its own object", Write::OnePut, false, true},
-        {"one put, its own object, the key cannot be read", Write::OnePut, false, true, false, true},
-        {"one put, another writer's object, sent again", Write::OnePut, true, true},
-        {"one put, another writer's object, the only send", Write::OnePut, true, false},
-        {"in parts, its own object", Write::InParts, false, true},
-        {"in parts, its own object, the resend refused as present", Write::InParts, false, true, true},
-        {"in parts, its own object, the resend refused as present, the key cannot be read", Write::InParts, false, true,
-         true, true},
-        {"in parts, another writer's object, sent again", Write::InParts, true, true},
-        {"in parts, another writer's object, the only send", Write::InParts, true, false},
-        {"one put, another writer's object of its length and CRC-64 in parts, sent again", Write::OnePut, true, true,
-         false, false, true},
-        {"one put, its own object, a head without its length", Write::OnePut, false, true, false, false, false, true},
-        {"in parts, its own object, the resend refused as present, a head without ETag", Write::InParts, false, true,
-         true, false, false, false, true},
-        {"in parts, its own object, the upload gone at the resend, a head without ETag", Write::InParts, false, true,
-         false, false, false, false, true},
+        {"mknod, its own object", Mknod, false, Lost, Outcome::Own, Outcome::Own},
+        {"mknod, its own object, the key cannot be read", Mknod, false, Lost, Outcome::Unknown, Outcome::Unknown, false,
+         true},
+        {"mknod, another writer's object, sent again", Mknod, true, Lost, Outcome::Taken, Outcome::Taken},
+        {"mknod, another writer's object, the only send", Mknod, true, Answered, Outcome::Taken, Outcome::Taken},
+        {"mknod, its own object, a server error", Mknod, false, ServerError, Outcome::Own, Outcome::Own},
+        {"mknod, another writer's object, a server error", Mknod, true, ServerError, Outcome::Taken,
+         Outcome::ServerError},
+        {"one put, its own object", OnePut, false, Lost, Outcome::Own, Outcome::Own},
+        {"one put, its own object, the key cannot be read", OnePut, false, Lost, Outcome::Unknown, Outcome::Unknown,
+         false, true},
+        {"one put, another writer's object, sent again", OnePut, true, Lost, Outcome::Taken, Outcome::Taken},
+        {"one put, another writer's object, the only send", OnePut, true, Answered, Outcome::Taken, Outcome::Taken},
+        {"one put, its own object, a server error", OnePut, false, ServerError, Outcome::Own, Outcome::Own},
+        {"one put, another writer's object, a server error", OnePut, true, ServerError, Outcome::Taken,
+         Outcome::ServerError},
+        {"in parts, its own object", InParts, false, Lost, Outcome::Own, Outcome::Own},
+        {"in parts, its own object, the resend refused as present", InParts, false, Lost, Outcome::Own, Outcome::Own,
+         true},
+        {"in parts, its own object, the resend refused as present, the key cannot be read", InParts, false, Lost,
+         Outcome::Unknown, Outcome::Unknown, true, true},
+        {"in parts, another writer's object, sent again", InParts, true, Lost, Outcome::Taken, Outcome::Taken},
+        {"in parts, another writer's object, the only send", InParts, true, Answered, Outcome::Taken, Outcome::Taken},
+        {"in parts, its own object, a server error", InParts, false, ServerError, Outcome::Own, Outcome::Own},
+        {"in parts, another writer's object, a server error", InParts, true, ServerError, Outcome::Taken,
+         Outcome::ServerError},
+        {"one put, another writer's object of its length and CRC-64 in parts, sent again", OnePut, true, Lost,
+         Outcome::Taken, Outcome::Taken, false, false, true},
+        {"one put, its own object, a head without its length", OnePut, false, Lost, Outcome::Unknown, Outcome::Unknown,
+         false, false, false, true},
+        {"in parts, its own object, the resend refused as present, a head without ETag", InParts, false, Lost,
+         Outcome::Unknown, Outcome::Unknown, true, false, false, false, true},
+        {"in parts, its own object, the upload gone at the resend, a head without ETag", InParts, false, Lost,
+         Outcome::Unknown, Outcome::Unknown, false, false, false, false, true},
     };
     const std::string theirs = "theirs";
     // A put long enough for another object of its length and CRC-64 (crc64Twin).
@@ -3233,26 +3406,29 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
         c = static_cast<char>(x >> 24);
     }
     const std::string small = "a few bytes";
-    for (const char* transport : {"coro", "curl", "brpc"}) {
+    for (const auto& [transport, retries] : kHttpImplsAndRetries) {
+        const bool oneAttempt = std::string_view(retries) == "1";
         auto store = TypeParam::makeStore(
-            {{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", "3"}, {"fs.wdo.blocklet.size.mb", "1"}});
+            {{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", retries}, {"fs.wdo.blocklet.size.mb", "1"}});
         ASSERT_TRUE(store);
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", " + transport);
+            SCOPED_TRACE(std::string(c.name) + ", " + transport + ", retry count " + retries);
             ASSERT_TRUE(this->server().reset());
             this->seed("/cw", 0, true);
             const std::string key = "cw/f";
-            const std::string& body = c.write == Write::Mknod    ? std::string()
-                                      : c.twinInParts            ? twinned
-                                      : c.write == Write::OnePut ? small
-                                                                 : large;
+            const std::string& body = c.write == Mknod    ? std::string()
+                                      : c.twinInParts     ? twinned
+                                      : c.write == OnePut ? small
+                                                          : large;
             const std::string& other = c.twinInParts ? twin : theirs;
-            // The write whose answer is lost: the put of the key, or the complete of its upload.
-            const std::string fault = c.write == Write::InParts
+            // The write whose first send fails: the put of the key, or the complete of its upload.
+            const std::string fault = c.write == InParts
                                           ? R"({"method": "POST", "path_regex": "cw(/|%2F)f\\?uploadId=", )"
                                           : R"({"method": "PUT", "path_regex": "cw(/|%2F)f$", )";
-            if (c.firstLost) {
+            if (c.first == Lost) {
                 ASSERT_TRUE(this->server().addFault(fault + R"("drop_answer": true, "count": 1})"));
+            } else if (c.first == ServerError) {
+                ASSERT_TRUE(this->server().addFault(fault + R"("serve_first": true, "status": 500, "count": 1})"));
             }
             if (c.resendRefused) {
                 const std::string refusal =
@@ -3263,12 +3439,11 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
                 ASSERT_TRUE(this->server().addFault(
                     fault + refusal + R"(, "reply_headers": {"Content-Type": "application/xml"}, "count": 1})"));
             }
-            if (c.otherWriter && c.write != Write::InParts) {
+            if (c.otherWriter && c.write != InParts) {
                 ASSERT_TRUE(this->server().configure(R"({"another_writer": {"bucket": "test-bucket", "key": ")" + key +
                                                      R"(", "body": ")" + other + R"(", "parts": )" +
                                                      (c.twinInParts ? "2" : "0") + "}}"));
             }
-            const auto before = this->server().journal().mark();
             auto unreadKey = [&] {
                 if (c.headWithoutLength || c.headWithoutEtag) {
                     return this->server().addFault(
@@ -3279,10 +3454,22 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
                 return this->server().addFault(
                     R"({"method": "HEAD", "path_regex": "cw(/|%2F)f$", "status": 503, "count": -1})");
             };
+            // A request of the store just before the write leaves it a kept connection, on which
+            // a lost answer is one the transport itself sends again.
+            auto keepAConnection = [&] {
+                auto statusCtx = store->createStoreHandleCtx(nullptr);
+                auto options = store->getMetaOperation()->getFileStatusOptions(statusCtx);
+                options->path = callStr(this->uri("/cw"));
+                auto call = store->getMetaOperation()->getFileStatusCall(statusCtx, options);
+                store->perform(statusCtx, call);
+                EXPECT_TRUE(statusCtx->isOk()) << statusCtx->getStatus()->toString();
+            };
             std::shared_ptr<WdoStoreHandleCtx> ctx;
             bool result = false;
-            if (c.write == Write::Mknod) {
+            const auto before = this->server().journal().mark();
+            if (c.write == Mknod) {
                 ASSERT_TRUE(unreadKey());
+                keepAConnection();
                 ctx = store->createStoreHandleCtx(nullptr);
                 auto options = store->getMetaOperation()->mknodOptions(ctx);
                 options->path = callStr(this->uri("/" + key));
@@ -3299,8 +3486,9 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
                 opened.io->writer->write(written, body.data(), static_cast<int64_t>(body.size()));
                 ASSERT_TRUE(written->isOk()) << written->getStatus()->toString();
                 // The parts are up; another writer's object comes before the complete.
-                if (c.otherWriter && c.write == Write::InParts) this->put(key, theirs);
+                if (c.otherWriter && c.write == InParts) this->put(key, theirs);
                 ASSERT_TRUE(unreadKey());
+                keepAConnection();
                 ctx = store->createStoreHandleCtx(nullptr);
                 opened.io->writer->close(ctx, true);
                 result = ctx->isOk();
@@ -3308,34 +3496,47 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
             const auto journal = this->server().journal().after(before);
             const auto writes = journal.where([&](const auto& r) {
                 if (wirax::testing::percentDecoded(r.target()) != "/test-bucket/" + key) return false;
-                if (c.write == Write::InParts) return r.method == "POST" && r.queryValue("uploadId").has_value();
+                if (c.write == InParts) return r.method == "POST" && r.queryValue("uploadId").has_value();
                 return r.method == "PUT" && r.query().empty();
             });
-            if (c.firstLost) {
+            // Sent again by the retries, or with one attempt by the transport after a lost
+            // answer on its kept connection; a server error is sent again only by the retries.
+            const bool sentAgain = c.first == Lost || (c.first == ServerError && !oneAttempt);
+            if (sentAgain) {
                 EXPECT_GE(writes.size(), 2u) << "the write went out again\n" << journal.describe();
             } else {
                 EXPECT_EQ(writes.size(), 1u) << journal.describe();
             }
             const std::string message = ctx->getStatus()->toString();
-            if (c.keyUnread || c.headWithoutLength || c.headWithoutEtag) {
-                // Its own object may be there: the outcome is unknown, never "already exists".
-                EXPECT_FALSE(result);
-                EXPECT_EQ(ctx->getStatus()->code, 3005) << message;
-                EXPECT_NE(message.find("outcome unknown"), std::string::npos) << message;
-                ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
-                EXPECT_EQ(this->readBack(key), body) << "the object stays";
-                continue;
+            const int taken = c.write == Mknod ? 4111 : kvy ? 6409 : 6412;
+            switch (oneAttempt ? c.atOne : c.atDefault) {
+                case Outcome::Unknown:
+                    // Its own object may be there: the outcome is unknown, never "already exists".
+                    EXPECT_FALSE(result);
+                    EXPECT_EQ(ctx->getStatus()->code, 3005) << message;
+                    EXPECT_NE(message.find("outcome unknown"), std::string::npos) << message;
+                    ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+                    EXPECT_EQ(this->readBack(key), body) << "the object stays";
+                    break;
+                case Outcome::Own:
+                    EXPECT_TRUE(result) << message;
+                    EXPECT_TRUE(ctx->isOk()) << message;
+                    EXPECT_EQ(this->readBack(key), body);
+                    break;
+                case Outcome::Taken:
+                    EXPECT_FALSE(result);
+                    EXPECT_EQ(ctx->getStatus()->code, taken) << message;
+                    EXPECT_EQ(this->readBack(key), other) << "the other writer's object stays";
+                    break;
+                case Outcome::ServerError:
+                    // One send, answered with a server error: nothing says the key was taken.
+                    EXPECT_FALSE(result);
+                    EXPECT_NE(ctx->getStatus()->code, taken) << message;
+                    EXPECT_NE(ctx->getStatus()->code, 3005) << message;
+                    EXPECT_NE(message.find("500"), std::string::npos) << message;
+                    EXPECT_EQ(this->readBack(key), other) << "the other writer's object stays";
+                    break;
             }
-            if (!c.otherWriter) {
-                EXPECT_TRUE(result) << message;
-                EXPECT_TRUE(ctx->isOk()) << message;
-                EXPECT_EQ(this->readBack(key), body);
-                continue;
-            }
-            EXPECT_FALSE(result);
-            const int taken = c.write == Write::Mknod ? 4111 : kvy ? 6409 : 6412;
-            EXPECT_EQ(ctx->getStatus()->code, taken) << message;
-            EXPECT_EQ(this->readBack(key), other) << "the other writer's object stays";
         }
     }
 }
@@ -3393,6 +3594,92 @@ STORE_CASE(RemoveDeletesFilesAndDirectoryTreesByTheirRules, kRemove) {
             EXPECT_EQ(removed, c.ok);
         }
         for (const auto& [path, expected] : c.after) EXPECT_EQ(type(path), expected) << path;
+    }
+}
+
+// A remove or a rename that takes a directory's last file writes the directory's marker when
+// it is absent, forbidding overwrite, so the parent stays a directory. A marker put that may
+// have been stored (its answer lost, or a server error after the store acted on it) and is
+// refused when sent again reads its key, and an empty marker there, its own or another
+// writer's, is the directory: the call succeeds. With one attempt only the transport's own
+// resend on a kept connection sends the marker again (after a lost answer, never after a
+// server error), and a marker whose one send met a server error reads its key all the same.
+STORE_CASE(AParentMarkerThatMayHaveBeenStoredKeepsTheDirectory, kRemove | kRename | kServerControl | kObjectCalls) {
+    enum class Call { Remove, Rename };
+    // What becomes of the marker's first send: its answer lost after the store acted, or
+    // answered with a server error after the store acted.
+    enum class First { Lost, ServerError };
+    struct Case {
+        const char* name;
+        Call call;
+        First first;
+        bool otherWriter;  // another writer stores an empty marker just before this one is served
+    };
+    const Case cases[] = {
+        {"remove, the marker's answer lost", Call::Remove, First::Lost, false},
+        {"remove, a server error at the marker", Call::Remove, First::ServerError, false},
+        {"remove, another writer's marker, the answer lost", Call::Remove, First::Lost, true},
+        {"remove, another writer's marker, a server error", Call::Remove, First::ServerError, true},
+        {"rename, the marker's answer lost", Call::Rename, First::Lost, false},
+        {"rename, a server error at the marker", Call::Rename, First::ServerError, false},
+        {"rename, another writer's marker, the answer lost", Call::Rename, First::Lost, true},
+        {"rename, another writer's marker, a server error", Call::Rename, First::ServerError, true},
+    };
+    for (const auto& [transport, retries] : kHttpImplsAndRetries) {
+        const bool oneAttempt = std::string_view(retries) == "1";
+        auto store = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", retries}});
+        ASSERT_TRUE(store);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + transport + ", retry count " + retries);
+            ASSERT_TRUE(this->server().reset());
+            // The directory pm holds one file and no marker of its own.
+            this->seed("/pm/f", 3);
+            ASSERT_TRUE(this->server().addFault(
+                std::string(R"({"method": "PUT", "path_regex": "/pm(/|%2F)$", "count": 1, )") +
+                (c.first == First::Lost ? R"("drop_answer": true})" : R"("serve_first": true, "status": 500})")));
+            if (c.otherWriter) {
+                ASSERT_TRUE(this->server().configure(
+                    R"({"another_writer": {"bucket": "test-bucket", "key": "pm/", "body": ""}})"));
+            }
+            const auto before = this->server().journal().mark();
+            auto ctx = store->createStoreHandleCtx(nullptr);
+            bool result = false;
+            if (c.call == Call::Remove) {
+                auto options = store->getMetaOperation()->removeOptions(ctx);
+                options->path = callStr(this->uri("/pm/f"));
+                auto call = store->getMetaOperation()->removeCall(ctx, options);
+                ASSERT_TRUE(call);
+                store->perform(ctx, call);
+                result = call->result;
+            } else {
+                auto options = store->getMetaOperation()->renameOptions(ctx);
+                options->srcPath = callStr(this->uri("/pm/f"));
+                options->dstPath = callStr(this->uri("/pq"));
+                auto call = store->getMetaOperation()->renameCall(ctx, options);
+                ASSERT_TRUE(call);
+                store->perform(ctx, call);
+                result = call->result;
+            }
+            const auto journal = this->server().journal().after(before);
+            const auto markers =
+                journal.where([](const auto& r) { return r.method == "PUT" && r.decodedPath() == "/test-bucket/pm/"; });
+            // The marker goes on the connection the call's earlier requests kept: a lost answer
+            // there is sent again by the transport itself; a server error only by the retries.
+            if (c.first == First::Lost || !oneAttempt) {
+                EXPECT_GE(markers.size(), 2u) << "the marker went out again\n" << journal.describe();
+            } else {
+                EXPECT_EQ(markers.size(), 1u) << journal.describe();
+            }
+            const std::string message = ctx->getStatus()->toString();
+            EXPECT_TRUE(result) << message;
+            EXPECT_TRUE(ctx->isOk()) << message;
+            ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+            EXPECT_EQ(this->readBack("pm/f"), "<3001>") << "the file went";
+            EXPECT_EQ(this->readBack("pm/"), "") << "the directory's marker is there";
+            if (c.call == Call::Rename) {
+                EXPECT_EQ(this->readBack("pq"), "xxx");
+            }
+        }
     }
 }
 

@@ -578,7 +578,9 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, CompletingRefusesBadPartListsWithoutOrBe
 TEST_F(WdcObjectWriteCallsEmulatorTest, ACompleteWhoseAnswerWasLostIsJudgedByTheObject) {
     // The store may have completed the upload before the answer was lost; the attempt sent
     // again then finds no upload. The object decides: it counts as completed only when its
-    // ETag is the multipart ETag of exactly the parts sent.
+    // ETag is the multipart ETag of exactly the parts sent. At the default retry count the
+    // retries send the complete again; with one attempt only the transport does, after an
+    // answer lost on its kept connection, never after a time-out, whose failure then stands.
     struct Case {
         const char* name;
         const char* rule;   // the fault on the complete; empty: none
@@ -588,108 +590,117 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, ACompleteWhoseAnswerWasLostIsJudgedByThe
         int64_t retryIntervalMs;
         int code;
         int heads;
+        int codeAtOne;   // the code with one attempt
+        int headsAtOne;  // the HEADs with one attempt
     };
     const Case cases[] = {
         {"applied, answer dropped", R"({"method": "POST", "path_regex": "uploadId=", "drop_answer": true})", false,
-         false, 0, 10, 0, 1},
+         false, 0, 10, 0, 1, 0, 1},
         {"applied over an older object, answer dropped",
-         R"({"method": "POST", "path_regex": "uploadId=", "drop_answer": true})", true, false, 0, 10, 0, 1},
+         R"({"method": "POST", "path_regex": "uploadId=", "drop_answer": true})", true, false, 0, 10, 0, 1, 0, 1},
         {"applied, answer later than the time-out", R"({"method": "POST", "path_regex": "uploadId=", "delay": 1.0})",
-         false, false, 400, 2000, 0, 1},
+         false, false, 400, 2000, 0, 1, 2002, 0},
         {"not applied, upload gone, other bytes stored",
-         R"({"method": "POST", "path_regex": "uploadId=", "drop": true})", true, true, 0, 10, 6404, 1},
+         R"({"method": "POST", "path_regex": "uploadId=", "drop": true})", true, true, 0, 10, 6404, 1, 6404, 1},
         {"not applied, upload gone, no object", R"({"method": "POST", "path_regex": "uploadId=", "drop": true})", false,
-         true, 0, 10, 6404, 1},
-        {"upload gone, no answer lost", "", true, true, 0, 10, 6404, 0},
+         true, 0, 10, 6404, 1, 6404, 1},
+        {"upload gone, no answer lost", "", true, true, 0, 10, 6404, 0, 6404, 0},
     };
     for (const WriteSigner& signer : {kWriteSigners[0], kWriteSigners[3]}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(signer.name) + ": " + c.name);
-            emulator().reset();
-            auto o = options(signer);
-            o->setRetryCount(3);
-            // Only the complete (and the HEAD after it) runs with the case's time-out and pause.
-            auto completing = options(signer);
-            completing->setRetryCount(3);
-            completing->setRetryInterval(c.retryIntervalMs);
-            if (c.timeoutMs > 0) completing->setTimeout(c.timeoutMs);
-            const bool kvy = signer.dialect == WDC_OBJECT_TYPE_KVY;
-            const std::string key = "lost/answer";
-            if (c.otherObject) put(o, key, "older bytes");
-            auto initiate = std::make_shared<WdcInitiateMultipartUploadInnerCall>(o);
-            initiate->setBucket(wrStr("test-bucket"));
-            initiate->setObject(wrStr(key));
-            auto ctx = context();
-            initiate->execute(ctx);
-            ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
-            const auto uploadId = initiate->getResponse()->getUploadId();
-            const std::vector<std::string> bodies = {std::string(4000, 'a'), "tail"};
-            auto parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>();
-            for (size_t i = 0; i < bodies.size(); ++i) {
-                auto part = std::make_shared<WdcUploadPartInnerCall>(o);
-                part->setBucket(wrStr("test-bucket"));
-                part->setObject(wrStr(key));
-                part->setUploadId(uploadId);
-                part->setPartNum(static_cast<int32_t>(i + 1));
-                part->setBody(wrStr(bodies[i]));
-                auto partCtx = context();
-                part->execute(partCtx);
-                ASSERT_TRUE(partCtx->isOk()) << partCtx->getStatus()->toString();
-                auto info = std::make_shared<WdoObjectPartInfo>();
-                info->partNumber = static_cast<int32_t>(i + 1);
-                info->etag = part->getResponse()->getEtag();
-                parts->push_back(info);
-            }
-            if (c.abortFirst) {
-                auto abort = std::make_shared<WdcAbortMultipartUploadInnerCall>(o);
-                abort->setBucket(wrStr("test-bucket"));
-                abort->setObject(wrStr(key));
-                abort->setUploadId(uploadId);
-                auto abortCtx = context();
-                abort->execute(abortCtx);
-                ASSERT_TRUE(abortCtx->isOk()) << abortCtx->getStatus()->toString();
-            }
-            if (*c.rule != '\0') {
-                ASSERT_EQ(emulator().request("POST", "/__control/fault", c.rule).status, 200);
-            }
-            const int headsBefore = static_cast<int>(emulator().journal().countMethod("HEAD"));
+        for (const int retries : {5, 1}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(signer.name) + ", retry count " + std::to_string(retries) + ": " + c.name);
+                emulator().reset();
+                auto o = options(signer);
+                o->setRetryCount(retries);
+                // Only the complete (and the HEAD after it) runs with the case's time-out and pause.
+                auto completing = options(signer);
+                completing->setRetryCount(retries);
+                completing->setRetryInterval(c.retryIntervalMs);
+                if (c.timeoutMs > 0) completing->setTimeout(c.timeoutMs);
+                const bool kvy = signer.dialect == WDC_OBJECT_TYPE_KVY;
+                const std::string key = "lost/answer";
+                if (c.otherObject) put(o, key, "older bytes");
+                auto initiate = std::make_shared<WdcInitiateMultipartUploadInnerCall>(o);
+                initiate->setBucket(wrStr("test-bucket"));
+                initiate->setObject(wrStr(key));
+                auto ctx = context();
+                initiate->execute(ctx);
+                ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+                const auto uploadId = initiate->getResponse()->getUploadId();
+                const std::vector<std::string> bodies = {std::string(4000, 'a'), "tail"};
+                auto parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>();
+                for (size_t i = 0; i < bodies.size(); ++i) {
+                    auto part = std::make_shared<WdcUploadPartInnerCall>(o);
+                    part->setBucket(wrStr("test-bucket"));
+                    part->setObject(wrStr(key));
+                    part->setUploadId(uploadId);
+                    part->setPartNum(static_cast<int32_t>(i + 1));
+                    part->setBody(wrStr(bodies[i]));
+                    auto partCtx = context();
+                    part->execute(partCtx);
+                    ASSERT_TRUE(partCtx->isOk()) << partCtx->getStatus()->toString();
+                    auto info = std::make_shared<WdoObjectPartInfo>();
+                    info->partNumber = static_cast<int32_t>(i + 1);
+                    info->etag = part->getResponse()->getEtag();
+                    parts->push_back(info);
+                }
+                if (c.abortFirst) {
+                    auto abort = std::make_shared<WdcAbortMultipartUploadInnerCall>(o);
+                    abort->setBucket(wrStr("test-bucket"));
+                    abort->setObject(wrStr(key));
+                    abort->setUploadId(uploadId);
+                    auto abortCtx = context();
+                    abort->execute(abortCtx);
+                    ASSERT_TRUE(abortCtx->isOk()) << abortCtx->getStatus()->toString();
+                }
+                if (*c.rule != '\0') {
+                    ASSERT_EQ(emulator().request("POST", "/__control/fault", c.rule).status, 200);
+                }
+                const int headsBefore = static_cast<int>(emulator().journal().countMethod("HEAD"));
 
-            auto complete = std::make_shared<WdcCompleteMultipartUploadInnerCall>(completing);
-            complete->setBucket(wrStr("test-bucket"));
-            complete->setObject(wrStr(key));
-            complete->setUploadId(uploadId);
-            complete->setParts(parts);
-            auto completeCtx = context();
-            complete->execute(completeCtx);
+                auto complete = std::make_shared<WdcCompleteMultipartUploadInnerCall>(completing);
+                complete->setBucket(wrStr("test-bucket"));
+                complete->setObject(wrStr(key));
+                complete->setUploadId(uploadId);
+                complete->setParts(parts);
+                auto completeCtx = context();
+                complete->execute(completeCtx);
 
-            EXPECT_EQ(completeCtx->getStatus()->code, c.code) << completeCtx->getStatus()->toString();
-            EXPECT_EQ(static_cast<int>(emulator().journal().countMethod("HEAD")) - headsBefore, c.heads);
-            if (c.code != 0) {
-                auto said = std::dynamic_pointer_cast<WdcObjectStatus>(completeCtx->getStatus());
-                ASSERT_TRUE(said);
-                EXPECT_EQ(*said->errorCode, "NoSuchUpload");
-                EXPECT_EQ(stored(key), c.otherObject);
-                continue;
+                const int code = retries == 1 ? c.codeAtOne : c.code;
+                EXPECT_EQ(completeCtx->getStatus()->code, code) << completeCtx->getStatus()->toString();
+                EXPECT_EQ(static_cast<int>(emulator().journal().countMethod("HEAD")) - headsBefore,
+                          retries == 1 ? c.headsAtOne : c.heads);
+                // A time-out with one attempt: nobody waits for the store's late answer, so what it
+                // stored is not the call's to tell.
+                if (code == 2002) continue;
+                if (code != 0) {
+                    auto said = std::dynamic_pointer_cast<WdcObjectStatus>(completeCtx->getStatus());
+                    ASSERT_TRUE(said);
+                    EXPECT_EQ(*said->errorCode, "NoSuchUpload");
+                    EXPECT_EQ(stored(key), c.otherObject);
+                    continue;
+                }
+                const std::string whole = bodies[0] + bodies[1];
+                EXPECT_EQ(storedSize(key), static_cast<int64_t>(whole.size()));
+                EXPECT_EQ(storedType(key), "Multipart");
+                const auto response = complete->getResponse();
+                EXPECT_EQ(*response->getObject(), key);
+                EXPECT_EQ(*response->getBucket(), "test-bucket");
+                const std::string& etag = *response->getEtag();
+                EXPECT_TRUE(etag.size() == 34u && etag.ends_with("-2")) << etag;
+                EXPECT_EQ(*response->getChecksumCrc64(), kvy ? crc64Of(whole) : "");
+                // The adopted answer names the version that holds the parts, as a HEAD of the object
+                // now tells it in both dialects.
+                WdcHeadObjectInnerCall head(o);
+                head.setBucket(wrStr("test-bucket"));
+                head.setObject(wrStr(key));
+                auto headCtx = context();
+                head.execute(headCtx);
+                ASSERT_TRUE(headCtx->isOk()) << headCtx->getStatus()->toString();
+                EXPECT_FALSE(response->getVersionId()->empty());
+                EXPECT_EQ(*response->getVersionId(), *head.getResponse()->getVersionId());
             }
-            const std::string whole = bodies[0] + bodies[1];
-            EXPECT_EQ(storedSize(key), static_cast<int64_t>(whole.size()));
-            EXPECT_EQ(storedType(key), "Multipart");
-            const auto response = complete->getResponse();
-            EXPECT_EQ(*response->getObject(), key);
-            EXPECT_EQ(*response->getBucket(), "test-bucket");
-            const std::string& etag = *response->getEtag();
-            EXPECT_TRUE(etag.size() == 34u && etag.ends_with("-2")) << etag;
-            EXPECT_EQ(*response->getChecksumCrc64(), kvy ? crc64Of(whole) : "");
-            // The adopted answer names the version that holds the parts, as a HEAD of the object
-            // now tells it in both dialects.
-            WdcHeadObjectInnerCall head(o);
-            head.setBucket(wrStr("test-bucket"));
-            head.setObject(wrStr(key));
-            auto headCtx = context();
-            head.execute(headCtx);
-            ASSERT_TRUE(headCtx->isOk()) << headCtx->getStatus()->toString();
-            EXPECT_FALSE(response->getVersionId()->empty());
-            EXPECT_EQ(*response->getVersionId(), *head.getResponse()->getVersionId());
         }
     }
 }

@@ -145,17 +145,19 @@ std::string WdcAppendableWriter::putBack(const std::string& content, bool onlyIf
         // may be the old one (its delete never happened), this put's own (stored, its answer
         // lost) or, after an append whose outcome is unclear, this writer's append: the first
         // two need nothing more; the append is removed and the old content put in its place,
-        // once. Anything else is another writer's and stays. A refusal at the put's only send
-        // stored nothing: no object at the key is this put's, whatever its bytes, and one of
-        // the old bytes is the old object only where its delete may not have happened.
+        // once. Anything else is another writer's and stays. A refusal with no earlier send
+        // that may have been stored stored nothing: no object at the key is this put's,
+        // whatever its bytes, and one of the old bytes is the old object only where its
+        // delete may not have happened.
         const bool storedNothing = refusal == WdcWriteRefusal::NothingStored || refusal == WdcWriteRefusal::KeyTaken;
         const bool taken = refusal == WdcWriteRefusal::KeyTaken || refusal == WdcWriteRefusal::TakenWhenSentAgain;
         const std::string_view ownOld = storedNothing && !onlyIfGone ? std::string_view() : content;
         const std::string_view ownAppend = again ? std::string_view() : appended;
         std::string unknown;
         auto found = objectAtKey(ownOld, onlyIfGone, ownAppend, unknown);
-        // Refused at its only send because the key held an object, when nothing of this
-        // writer's can be there: that object is another writer's, read or not.
+        // Refused because the key held an object, with no earlier send that may have been
+        // stored, when nothing of this writer's can be there: that object is another
+        // writer's, read or not.
         if (found == Found::kUnknown && refusal == WdcWriteRefusal::KeyTaken && ownOld.empty() && ownAppend.empty()) {
             found = Found::kOther;
         }
@@ -174,8 +176,8 @@ std::string WdcAppendableWriter::putBack(const std::string& content, bool onlyIf
                 if (storedNothing) return "";
                 return tagsBack(onlyIfGone && !again ? "" : "; the object's content was put back");
             case Found::kOther:
-                // Refused at its only send for another reason than the object: that reason is
-                // why nothing was put back.
+                // Refused, with no earlier send that may have been stored, for another reason
+                // than the object: that reason is why nothing was put back.
                 if (refusal == WdcWriteRefusal::NothingStored) return notPutBack(failure);
                 LOG(ERROR) << "The content of " << awText(key_)
                            << " was not put back after a failed conversion: the key holds another writer's object";
@@ -349,8 +351,9 @@ void WdcAppendableWriter::write(Ctx ctx, const char* data, int64_t length) {
         if (converted_) {
             // The old object is deleted: the old content goes back where the key is free, or
             // holds this append when it may have landed, and the writer stays failed. A
-            // refusal at the append's only send stored nothing of it: no object at the key is
-            // this append, whatever its bytes.
+            // refusal with no earlier send that may have been stored (none whose answer was
+            // lost or a server error) stored nothing of it: no object at the key is this
+            // append, whatever its bytes.
             auto content = std::move(converted_);
             const auto refusal = wdcReadRefusal(*callCtx, call.mayHaveStoredBefore());
             const bool mayHaveLanded =

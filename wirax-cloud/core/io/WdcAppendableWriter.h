@@ -49,9 +49,10 @@ private:
     // Puts the object read for a conversion back at the key with its storage class, content
     // type, user metadata and tags, never over another writer's object: only where the key is
     // free, or holds this writer's `appended` bytes (an append whose outcome is unclear; empty
-    // when the store refused the append at its only send), which are removed first. A put
-    // refused at its only send stored nothing: no object at the key is its own, whatever its
-    // bytes, and none gets the old tags. With onlyIfGone (a delete that may not have happened)
+    // when the store refused the append with no earlier send that may have been stored),
+    // which are removed first. A put refused with no earlier send that may have been stored
+    // stored nothing: no object at the key is its own, whatever its bytes, and none gets the
+    // old tags. With onlyIfGone (a delete that may not have happened)
     // finding the old object in place says nothing. What became of it, as a tail for the
     // failure message.
     std::string putBack(const std::string& content, bool onlyIfGone, std::string_view appended);

@@ -18,10 +18,11 @@ class WdcStoreHandleCtx;
 struct WdcDirFailure {
     // Unknown: the request may have taken effect (no answer came, a server error, or another
     // refusal of a resend whose earlier send may have landed). NothingDone: the store refused
-    // the request's only send. KeyTaken: the store refused the only send of a write because
-    // another object holds the key. TakenWhenSentAgain: the store refused a write sent more
-    // than once (by the retries or by the transport) because an object holds the key, which
-    // may be what an earlier send stored.
+    // the request with no earlier send that may have been stored (a resend after a received
+    // refusal is not one). KeyTaken: the same, for a write refused because another object
+    // holds the key. TakenWhenSentAgain: the store refused a write, after a send that may have
+    // been stored (by the retries or by the transport), because an object holds the key, which
+    // may be what that send stored.
     enum class Outcome { Unknown, NothingDone, KeyTaken, TakenWhenSentAgain };
 
     std::string key;

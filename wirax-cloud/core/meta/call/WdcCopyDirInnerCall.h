@@ -81,10 +81,10 @@ public:
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
 
     // What a failed copy left at its destination, as far as its answer tells. A refusal (4xx)
-    // of a copy that went out once stored nothing (KeyTaken when an object held the key); a
-    // refusal of a resend (by the retries or by the transport after a lost answer) may answer
-    // the earlier send's own write (TakenWhenSentAgain when an object holds the key), and a
-    // server error or a lost answer tells nothing (Unknown).
+    // with no earlier send that may have been stored stored nothing (KeyTaken when an object
+    // held the key); a refusal after one (a resend by the retries after a server error or a
+    // lost answer, or by the transport after a lost answer) may answer that send's own write (TakenWhenSentAgain when
+    // an object holds the key), and a server error or a lost answer tells nothing (Unknown).
     static WdcDirFailure::Outcome copyOutcome(WdcStoreHandleCtx& ctx, const WdcCopyObjectInnerCall& call);
 
     const std::shared_ptr<WdcCopyDirInnerResponse>& getResponse() const { return response; }

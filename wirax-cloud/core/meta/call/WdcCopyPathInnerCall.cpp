@@ -320,11 +320,11 @@ bool WdcCopyPathInnerCall::copyFile(std::shared_ptr<WdcStoreHandleCtx>& ctx, con
     copy.setForbidOverwrite(true);
     copy.execute(ctx);
     if (!ctx->isOk()) {
-        // A refusal of the copy's only send stored nothing (refused because the key was
-        // present, the key holds another writer's object). Any other failure may have stored
-        // the copy: no answer came, a server error, or a refusal of a resend that answers what
-        // an earlier send stored. When the object there is shown to be this copy, the copy is
-        // done.
+        // A refusal with no earlier send that may have been stored stored nothing (refused
+        // because the key was present, the key holds another writer's object). Any other
+        // failure may have stored the copy: no answer came, a server error, or a refusal after
+        // a send that may have been stored, which answers what that send stored. When the object there is shown to be
+        // this copy, the copy is done.
         const auto outcome = WdcCopyDirInnerCall::copyOutcome(*ctx, copy);
         if (outcome == WdcDirFailure::Outcome::NothingDone || outcome == WdcDirFailure::Outcome::KeyTaken) {
             return false;

@@ -63,8 +63,8 @@ struct WdcCopyPathInnerRequest {
 // A copy keeps what it copied before a failure; a rename whose directory copy failed
 // removes what it stored, while every source stays, so the destination is as it was and the
 // same rename can run again: every copy the store confirmed is deleted; a copy the store
-// refused at its only send stored nothing and its key is never touched (one refused because
-// the key was present holds another writer's object); a copy whose outcome is unclear (a
+// refused with no earlier send that may have been stored stored nothing and its key is never
+// touched (one refused because the key was present holds another writer's object); a copy whose outcome is unclear (a
 // server error, a lost answer) is deleted only when the object at its destination has the
 // source's length and its ETag or CRC-64, and is otherwise left. A removal answered "no such
 // key" counts as done; a copy it could not delete or check, and every object it left below
@@ -148,8 +148,9 @@ private:
     std::shared_ptr<WdoStringPairMap> copied = std::make_shared<WdoStringPairMap>();
     // After a failed directory copy: the pairs whose copy had an unclear outcome, and the
     // destinations that hold an object not shown to be this call's copy, each with why it is
-    // left (refused at the copy's only send because another object held the key, or refused
-    // when sent again and not shown to be this copy).
+    // left (refused, with no earlier send that may have been stored, because another object
+    // held the key, or refused after a send that may have been stored and not shown to be
+    // this copy).
     std::shared_ptr<WdoStringPairMap> unsettled = std::make_shared<WdoStringPairMap>();
     std::vector<std::pair<std::string, std::string>> leftInPlace;
     LockServiceFactory lockServiceFactory;

@@ -10,13 +10,13 @@ class WdcKvyPutSymlinkResponse;
 class WdcStoreHandleCtx;
 class WdoFileMetaInfo;
 
-// Writes a symbolic-link object (Kvy only). A 409 answer is rewritten after the failure
-// line: "Original ErrorCode is 409. " + the message, with code 4111 (file exists) when the
-// store says FileAlreadyExists. A link that forbids overwriting and fails where the answer
-// cannot tell whether it was stored (refused after a resend, or no clear refusal) reads the
-// key's link (GET ?symlink): a link to this target is this call's, and the call succeeds
-// with its ETag and version id; another object, or none, leaves the failure as it came; a
-// key that cannot be read leaves a refusal after a resend as an unknown outcome
+// Writes a symbolic-link object (Kvy only). A 409 answer is rewritten after the failure line:
+// "Original ErrorCode is 409. " + the message, with code 4111 (file exists) when the store says
+// FileAlreadyExists. A link that forbids overwriting and fails where the answer cannot tell whether
+// it was stored (refused after a send that may have been stored, or no clear refusal) reads the
+// key's link (GET ?symlink): a link to this target is this call's, and the call succeeds with its
+// ETag and version id; another object, or none, leaves the failure as it came; a key that cannot be
+// read leaves a refusal after a send that may have been stored as an unknown outcome
 // (wdcLeaveUnsettled). One thread; one execution.
 class WdcKvyPutSymlinkCall : public WdcObjectHttpBaseCall {
 public:

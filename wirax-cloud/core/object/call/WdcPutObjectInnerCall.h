@@ -20,12 +20,12 @@ class WdoFileMetaInfo;
 // becomes a failed status. After success: QoS delay, ETag, version id, CRC-64, metrics.
 // The coroutine may resume on another thread; the call and ctx must outlive the task.
 //
-// A put that forbids overwriting and fails where the answer cannot tell whether it stored
-// its body (refused after a resend, or no clear refusal) reads the key: an object shown to
-// be this body (wdcCompareObjects) is this put's, and the put succeeds with that object's
-// ETag, version id and CRC-64; one shown to be another, or no object, leaves the failure as
-// it came; a key that cannot be read or shown either way leaves a refusal after a resend as
-// an unknown outcome (wdcLeaveUnsettled).
+// A put that forbids overwriting and fails where the answer cannot tell whether it stored its body
+// (refused after a send that may have been stored, or no clear refusal) reads the key: an object
+// shown to be this body (wdcCompareObjects) is this put's, and the put succeeds with that object's
+// ETag, version id and CRC-64; one shown to be another, or no object, leaves the failure as it
+// came; a key that cannot be read or shown either way leaves a refusal after a send that may have
+// been stored as an unknown outcome (wdcLeaveUnsettled).
 class WdcPutObjectInnerCall : public WdcObjectHttpBaseCall {
 public:
     explicit WdcPutObjectInnerCall(std::shared_ptr<WdcObjectHttpOptions> options);
