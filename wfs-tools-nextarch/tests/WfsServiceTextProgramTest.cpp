@@ -719,6 +719,8 @@ TEST_F(WfsServiceTextProgramTest, AServiceWhoseTlsFailsIsNamedWithTheReasonOnEve
                                         : "SSL certificate problem: unable to get local issuer certificate";
             EXPECT_NE(line.find("; TLS failed: "), std::string::npos) << line;
             EXPECT_NE(line.find(why), std::string::npos) << line;
+            // Said once: the reason is no part of the transport's own words before it.
+            EXPECT_EQ(line.find(why, line.find(why) + 1), std::string::npos) << line;
             const std::string checkedAgainst = "(the service's certificate is not trusted by " +
                                                (curl ? std::string("the built-in CA file ") : "SSL_CERT_FILE=" + trust);
             EXPECT_EQ(line.find(checkedAgainst) != std::string::npos, certificate) << line;
