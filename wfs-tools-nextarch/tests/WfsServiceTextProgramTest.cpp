@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/ScratchDir.h"
+#include "testing/cpp/TestCertificates.h"
 #include "wfs-tools-nextarch/tests/WfsFsckProgramSuite.h"
 #include "wirax-base/core/WcomBase64Util.h"
 #include "wirax-base/core/WcomShownText.h"
@@ -547,6 +550,7 @@ TEST_F(WfsServiceTextProgramTest, AServiceThatGaveNoAnswerFailsWithOneCodeOnEver
         {"object store", true, "2", "could not be reached"},
         {"object store", true, "5", "could not be reached"},
         {"object store", false, "2", "did not answer in time"},
+        {"object store", false, "5", "did not answer in time"},
     };
     for (const char* transport : kTransports) {
         for (const auto& c : cases) {
@@ -596,6 +600,142 @@ TEST_F(WfsServiceTextProgramTest, AServiceThatGaveNoAnswerFailsWithOneCodeOnEver
             const auto notices = linesStartingWith(result.err, "WARN: " + service + " ");
             ASSERT_EQ(notices.size(), 1u) << result.err;
             EXPECT_NE(notices[0].find(address + " " + phrase), std::string::npos) << notices[0];
+        }
+    }
+}
+
+// A service whose TLS fails: its certificate is self-signed, signed by a CA that SSL_CERT_FILE
+// does not name, or made for another host, or its port speaks no TLS. The command fails with
+// one code on every transport, for the namespace service and the object store alike; the line
+// names the service and its address, says it could not be trusted or failed TLS and why, and
+// what the certificate was checked against. The wait line says the same at its first failure.
+TEST_F(WfsServiceTextProgramTest, AServiceWhoseTlsFailsIsNamedWithTheReasonOnEveryTransport) {
+    wirax::testing::ScratchDir dir("wiraxfsck-tls");
+    const std::string trusted = dir.path() + "/trusted";
+    const std::string stranger = dir.path() + "/stranger";
+    const std::string renamed = dir.path() + "/renamed";
+    for (const auto& [path, name] :
+         {std::pair{trusted, "IP:127.0.0.1"}, {stranger, "IP:127.0.0.1"}, {renamed, "DNS:other.example"}}) {
+        std::filesystem::create_directories(path);
+        ASSERT_EQ(wirax::testing::makeTestCertificates(path, name), "");
+    }
+    // The CAs the tool is told to trust: the one of the good namespace service and the one
+    // that signed the certificate for another host.
+    const std::string bundle = dir.path() + "/bundle.pem";
+    {
+        std::ofstream out(bundle);
+        for (const auto& from : {trusted, renamed}) {
+            std::ifstream in(from + "/ca.pem");
+            out << in.rdbuf();
+        }
+    }
+    const auto tlsPeer = [](const char* script, const std::string& cert, const std::string& key) {
+        return std::make_unique<wirax::testing::EmulatorProcess>(
+            script, std::vector<std::string>{"--tls-cert", cert, "--tls-key", key});
+    };
+    // A namespace service every transport that reads SSL_CERT_FILE trusts, for the object
+    // store's rows; the others only present a certificate (or none) and fail in the handshake.
+    const auto goodNamespace = tlsPeer("namespace_service.py", trusted + "/server.pem", trusted + "/server.key");
+    const auto selfSigned = tlsPeer("object_store.py", stranger + "/ca.pem", stranger + "/ca.key");
+    const auto otherCa = tlsPeer("object_store.py", stranger + "/server.pem", stranger + "/server.key");
+    const auto otherHost = tlsPeer("object_store.py", renamed + "/server.pem", renamed + "/server.key");
+    for (auto* peer : {goodNamespace.get(), selfSigned.get(), otherCa.get(), otherHost.get()}) {
+        ASSERT_EQ(peer->start(), "");
+    }
+    enum Peer { kSelfSigned, kOtherCa, kOtherHost, kPlainPort };
+    struct Case {
+        const char* service;  // "namespace service" or "object store"
+        Peer peer;
+        const char* retries;
+        const char* interval;  // of the retries
+    };
+    const Case cases[] = {
+        {"namespace service", kSelfSigned, "1", "10"}, {"namespace service", kSelfSigned, "5", "10"},
+        {"namespace service", kOtherCa, "1", "10"},    {"namespace service", kOtherCa, "5", "10"},
+        {"namespace service", kOtherHost, "1", "10"},  {"namespace service", kOtherHost, "5", "10"},
+        {"namespace service", kPlainPort, "1", "10"},  {"namespace service", kPlainPort, "5", "10"},
+        {"namespace service", kOtherCa, "5", "500"},   {"object store", kSelfSigned, "1", "10"},
+        {"object store", kSelfSigned, "5", "10"},      {"object store", kOtherCa, "1", "10"},
+        {"object store", kOtherCa, "5", "10"},         {"object store", kOtherHost, "1", "10"},
+        {"object store", kOtherHost, "5", "10"},       {"object store", kPlainPort, "1", "10"},
+        {"object store", kPlainPort, "5", "10"},       {"object store", kSelfSigned, "5", "500"},
+    };
+    const char* const peerNames[] = {"self-signed", "other CA", "other host", "plain port"};
+    for (const char* transport : kTransports) {
+        const bool curl = std::string(transport) != "coro";  // the channel transport moves HTTPS to curl
+        for (const auto& c : cases) {
+            const std::string service = c.service;
+            const bool objects = service == "object store";
+            SCOPED_TRACE(std::string(transport) + " " + service + " " + peerNames[c.peer] + " retries " + c.retries +
+                         " interval " + c.interval);
+            // curl trusts its own CA bundle only: no namespace service of a private CA can be
+            // reached over HTTPS before the object store is asked.
+            if (objects && curl) continue;
+            const wirax::testing::EmulatorProcess* failing = c.peer == kSelfSigned  ? selfSigned.get()
+                                                             : c.peer == kOtherCa   ? otherCa.get()
+                                                             : c.peer == kOtherHost ? otherHost.get()
+                                                             : objects              ? &objectStore()
+                                                                                    : &namespaceService();
+            const std::string address = failing->endpoint();
+            // SSL_CERT_FILE names a CA other than the one that signed the service's certificate:
+            // alone for a namespace service, with the good namespace service's for an object store.
+            const std::string trust = !objects && c.peer == kOtherCa ? trusted + "/ca.pem" : bundle;
+            const std::string store = objects ? address : objectStore().endpoint();
+            if (objects) {
+                ASSERT_EQ(goodNamespace->request("POST", "/__control/reset").status, 200);
+                ASSERT_EQ(goodNamespace
+                              ->request("POST", "/__control/access",
+                                        std::string(R"({"accessInfo": {"dataUri": "kvy://)") + kBucket + "/" +
+                                            kDataDir + R"(", "dataEndpoint": ")" + store + R"("}})")
+                              .status,
+                          200);
+            }
+            configure({{"http.impl", transport},
+                       {"https.enable", "true"},
+                       {"retry.count", c.retries},
+                       {"retry.interval.millisecond", c.interval},
+                       {"data.endpoint", store}});
+            const std::string namespaceAddress = objects ? goodNamespace->endpoint() : address;
+            const std::vector<std::string> words =
+                objects ? std::vector<std::string>{"-restoreBlock", "-tqrUri", "tqr://ns1." + namespaceAddress + "/",
+                                                   "-block", std::string(kDataDir) + "/.tqrdata/1"}
+                        : std::vector<std::string>{"-getMigFileInfo", "-path", "tqr://ns1." + namespaceAddress + "/m"};
+            const auto result = wfs_tools_testing::runWiraxfsck(
+                words, {{"WIRAXSDK_CONF_DIR", configDir().string()}, {"SSL_CERT_FILE", trust}});
+            EXPECT_EQ(result.exit, 1) << result.out;
+            const auto errors = linesStartingWith(result.out, "ERROR: ");
+            ASSERT_EQ(errors.size(), 1u) << result.out;
+            const std::string& line = errors[0];
+            EXPECT_EQ(line.rfind("ERROR: code=30005, message=", 0), 0u) << line;
+            const bool certificate = c.peer != kPlainPort;
+            const std::string said = service + " " + address + (certificate ? " could not be trusted" : " failed TLS");
+            EXPECT_NE(line.find(said), std::string::npos) << line;
+            // Why, in the words of the transport's TLS library, and what the certificate was
+            // checked against.
+            const std::string why = !certificate ? "wrong version number"
+                                    : !curl      ? "certificate verify failed"
+                                    : c.peer == kSelfSigned
+                                        ? "SSL certificate problem: self-signed certificate"
+                                        : "SSL certificate problem: unable to get local issuer certificate";
+            EXPECT_NE(line.find("; TLS failed: "), std::string::npos) << line;
+            EXPECT_NE(line.find(why), std::string::npos) << line;
+            // Said once: the reason is no part of the transport's own words before it.
+            EXPECT_EQ(line.find(why, line.find(why) + 1), std::string::npos) << line;
+            const std::string checkedAgainst = "(the service's certificate is not trusted by " +
+                                               (curl ? std::string("the built-in CA file ") : "SSL_CERT_FILE=" + trust);
+            EXPECT_EQ(line.find(checkedAgainst) != std::string::npos, certificate) << line;
+            for (const char* wrong : {"[RequestId]: ", ", :", "did not answer", "could not be reached"}) {
+                EXPECT_EQ(line.find(wrong), std::string::npos) << wrong << " in " << line;
+            }
+            // Said while waiting only when there is an attempt to wait for.
+            const auto notices = linesStartingWith(result.err, "WARN: " + service + " ");
+            ASSERT_EQ(notices.size(), std::string(c.retries) == "1" ? 0u : 1u) << result.err;
+            if (!notices.empty()) {
+                EXPECT_EQ(notices[0].rfind("WARN: " + said + " (", 0), 0u) << notices[0];
+                EXPECT_NE(notices[0].find(why), std::string::npos) << notices[0];
+                EXPECT_NE(notices[0].find("; retrying"), std::string::npos) << notices[0];
+                EXPECT_EQ(notices[0].find("did not answer"), std::string::npos) << notices[0];
+            }
         }
     }
 }

@@ -494,11 +494,13 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         message = curlStatusMessage(static_cast<int>(httpCode), body, status);
     } else {
         message = curl->easy_strerror(result);
-        if (result != CURLE_OK) {
+        const bool tlsFailed = result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CONNECT_ERROR ||
+                               result == CURLE_SSL_CACERT_BADFILE;
+        // A failed TLS says its reason once, in the TLS text below.
+        if (result != CURLE_OK && !tlsFailed) {
             message.append(".").append(errorBuffer);
         }
-        if (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CONNECT_ERROR ||
-            result == CURLE_SSL_CACERT_BADFILE) {
+        if (tlsFailed) {
             // The transfer is checked against the CA file set above.
             const char* trusted = caFile.empty() ? curl->version_info(CURLVERSION_NOW)->cainfo : caFile.c_str();
             message.append(WdoHttpClient::tlsFailureText(
