@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
@@ -120,6 +121,19 @@ TEST(WfsStoreConfigTest, CheckersRefuseWithTheirMessages) {
         {"client.failover.max.attempts", "0", ""},
         {"rpc.client.max.idle", "0",
          "Invalid configure item: \"fs.kvy.rpc.client.max.idle\", value: 0, expected value should be larger than 1."},
+        // Past what the type holds: the checker's own words, or the range it takes.
+        {"output.default.chunksize", "2147483648",
+         "Invalid configure item: \"fs.kvy.output.default.chunksize\", value: 2147483648, expected value should be "
+         "larger than 0 and be the multiple of 512."},
+        {"default.blocksize", "9223372036854775808",
+         "Invalid configure item: \"fs.kvy.default.blocksize\", value: 9223372036854775808, expected a value from 512 "
+         "to 9223372036854775807."},
+        {"default.blocksize", "-9223372036854775809",
+         "Invalid configure item: \"fs.kvy.default.blocksize\", value: -9223372036854775809, expected a value from "
+         "512 to 9223372036854775807."},
+        {"output.default.packetsize", "-2147483649",
+         "Invalid configure item: \"fs.kvy.output.default.packetsize\", value: -2147483649, expected a value from "
+         "-2147483648 to 2147483647."},
     };
     for (const auto& c : cases) {
         auto l = load({{std::string("fs.kvy.") + c.key, c.value}});
@@ -265,9 +279,21 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         std::vector<long long> values = {c.lowest, -2, -1, 0, 1, c.highest};
         if (c.lowest > typeLowest) values.push_back(c.lowest - 1);
         if (c.highest < typeHighest) values.push_back(c.highest + 1);
-        for (const long long value : values) {
-            const std::string text = std::to_string(value);
-            const bool inside = value >= c.lowest && value <= c.highest;
+        std::vector<std::string> texts;
+        for (const long long value : values) texts.push_back(std::to_string(value));
+        // Numbers past what the setting's type holds, on either side, 64 bits too: refused by
+        // the same line, which names the setting's range.
+        const std::vector<std::string> beyond =
+            c.wide ? std::vector<std::string>{"9223372036854775808", "-9223372036854775809", "99999999999999999999"}
+                   : std::vector<std::string>{"2147483648",           "-2147483649",         "9223372036854775807",
+                                              "-9223372036854775808", "9223372036854775808", "99999999999999999999"};
+        texts.insert(texts.end(), beyond.begin(), beyond.end());
+        const std::string range =
+            ", expected a value from " + std::to_string(c.lowest) + " to " + std::to_string(c.highest) + ".";
+        for (const std::string& text : texts) {
+            const bool past = std::find(beyond.begin(), beyond.end(), text) != beyond.end();
+            const long long value = past ? 0 : std::stoll(text);
+            const bool inside = !past && value >= c.lowest && value <= c.highest;
             for (const auto& store : stores) {
                 for (const auto& prefix : store.prefixes) {
                     const std::string form = prefix + c.key;
@@ -281,6 +307,9 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
                     EXPECT_EQ(messageOf(l).rfind("Invalid configure item: \"" + form + "\", value: " + text + ",", 0),
                               0u)
                         << messageOf(l);
+                    if (past) {
+                        EXPECT_EQ(messageOf(l), "Invalid configure item: \"" + form + "\", value: " + text + range);
+                    }
                 }
                 for (const auto& otherPrefix : store.otherPrefixes) {
                     const std::string other = otherPrefix + c.key;
@@ -340,8 +369,8 @@ TEST(WfsStoreConfigTest, AValueThatDoesNotParseNamesItsKey) {
     const Case cases[] = {
         {"fs.tqr.retry.count", "abc", "Invalid configure item: \"fs.tqr.retry.count\": Invalid int64_t type: abc"},
         {"fs.tqr.namespace.n1.timeout.millisecond", "3000000000",
-         "Invalid configure item: \"fs.tqr.namespace.n1.timeout.millisecond\": Underflow/Overflow int64_t type: "
-         "3000000000"},
+         "Invalid configure item: \"fs.tqr.namespace.n1.timeout.millisecond\", value: 3000000000, expected a value "
+         "from 1 to 2147483647."},
         {"retry.interval.millisecond", "",
          "Invalid configure item: \"retry.interval.millisecond\": Invalid int64_t type: "},
         {"fs.tqr.https.enable", "maybe", "Invalid configure item: \"fs.tqr.https.enable\": Invalid bool type: maybe"},

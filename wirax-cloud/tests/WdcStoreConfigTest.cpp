@@ -246,9 +246,21 @@ TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         std::vector<long long> values = {c.lowest, -2, -1, 0, 1, c.highest};
         if (c.lowest > typeLowest) values.push_back(c.lowest - 1);
         if (c.highest < typeHighest) values.push_back(c.highest + 1);
-        for (const long long value : values) {
-            const std::string text = std::to_string(value);
-            const bool inside = value >= c.lowest && value <= c.highest;
+        std::vector<std::string> texts;
+        for (const long long value : values) texts.push_back(std::to_string(value));
+        // Numbers past what the setting's type holds, on either side, 64 bits too: refused by
+        // the same line, which names the setting's range.
+        const std::vector<std::string> beyond =
+            c.wide ? std::vector<std::string>{"9223372036854775808", "-9223372036854775809", "99999999999999999999"}
+                   : std::vector<std::string>{"2147483648",           "-2147483649",         "9223372036854775807",
+                                              "-9223372036854775808", "9223372036854775808", "99999999999999999999"};
+        texts.insert(texts.end(), beyond.begin(), beyond.end());
+        const std::string range =
+            ", expected a value from " + std::to_string(c.lowest) + " to " + std::to_string(c.highest) + ".";
+        for (const std::string& text : texts) {
+            const bool past = std::find(beyond.begin(), beyond.end(), text) != beyond.end();
+            const long long value = past ? 0 : std::stoll(text);
+            const bool inside = !past && value >= c.lowest && value <= c.highest;
             for (const std::string& form : {std::string("fs.kvy.") + c.key, std::string("fs.kvy.bucket.b1.") + c.key,
                                             std::string("fs.wdo.") + c.key}) {
                 auto l = cfgLoad(cfgWith({{form, text}}));
@@ -262,6 +274,10 @@ TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
                               "Invalid configure item: \"" + form + "\", value: " + text + ",", 0),
                           0u)
                     << *l.ctx->getStatus()->message;
+                if (past) {
+                    EXPECT_EQ(*l.ctx->getStatus()->message,
+                              "Invalid configure item: \"" + form + "\", value: " + text + range);
+                }
             }
             // Another bucket's key, of this flavour and of another one on its own flavour.
             for (const auto& [scheme, other] :

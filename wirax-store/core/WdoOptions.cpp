@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
+#include <type_traits>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomSecretMask.h"
@@ -295,6 +297,81 @@ void WdoOptions::setupDoubleOption(double* member, std::string key, double defau
 
 namespace {
 
+// Which side of T's range a text that reads as a whole integer lies beyond: 1 above, -1
+// below, 0 inside it or not a number.
+template <typename T>
+int wdoBeyondType(const char* text) {
+    if (text == nullptr || *text == '\0') {
+        return 0;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 0);
+    if (errno == EINVAL || end == nullptr || end == text || *end != '\0') {
+        return 0;
+    }
+    if (errno == ERANGE) {
+        return value > 0 ? 1 : -1;
+    }
+    if (value > static_cast<long long>(std::numeric_limits<T>::max())) {
+        return 1;
+    }
+    return value < static_cast<long long>(std::numeric_limits<T>::min()) ? -1 : 0;
+}
+
+// The refusal of a number written beyond what its setting's type holds, in the words of
+// every other value out of range: 'Invalid configure item: "<key>", value: <text>,
+// expected a value from <lo> to <hi>.'. The rule is the checker's own. A range checker
+// that refuses the type's last value on that side names its range; a checker that takes
+// either end of the type (or no checker) takes one range reaching that end, whose other
+// end is found by asking it. A rule that is no range (a multiple) gives its own words.
+// Empty when none of these says more than the parse failure.
+template <typename T>
+std::string wdoBeyondTypeRefusal(const WdoOptionChecker<T>& checker, const std::string& shown, const std::string& text,
+                                 int side) {
+    constexpr T kMin = std::numeric_limits<T>::min();
+    constexpr T kMax = std::numeric_limits<T>::max();
+    const auto refusal = [&](T value) -> std::string {
+        if (!checker) {
+            return {};
+        }
+        auto probe = std::make_shared<WdoHandleCtx>();
+        checker(probe, shown, value);
+        if (probe->isOk()) {
+            return {};
+        }
+        const auto message = probe->getStatus()->message;
+        return message && !message->empty() ? *message : std::string("refused");
+    };
+    const std::string head = "Invalid configure item: \"" + shown + "\", value: ";
+    const T edge = side > 0 ? kMax : kMin;
+    const T other = side > 0 ? kMin : kMax;
+    const std::string edgeHead = head + std::to_string(edge);
+    const std::string atEdge = refusal(edge);
+    const bool edgeWords = atEdge.starts_with(edgeHead);
+    if (edgeWords && atEdge.find(", expected a value from ", edgeHead.size()) == edgeHead.size()) {
+        return head + text + atEdge.substr(edgeHead.size());
+    }
+    const std::string atOther = refusal(other);
+    if (atEdge.empty() || atOther.empty()) {
+        // The range reaches the type's end on a side the checker takes: search the other.
+        T lo = kMin;
+        T hi = kMax;
+        if (!atEdge.empty() || !atOther.empty()) {
+            T taken = atEdge.empty() ? edge : other;    // a value the checker takes
+            T refused = atEdge.empty() ? other : edge;  // a value it refuses
+            for (T middle = std::midpoint(refused, taken); middle != refused && middle != taken;
+                 middle = std::midpoint(refused, taken)) {
+                (refusal(middle).empty() ? taken : refused) = middle;
+            }
+            (refused < taken ? lo : hi) = taken;
+        }
+        return head + text + ", expected a value from " + std::to_string(lo) + " to " + std::to_string(hi) + ".";
+    }
+    // Both ends refused by a rule that is not a range (a multiple): its own words.
+    return edgeWords ? head + text + atEdge.substr(edgeHead.size()) : std::string();
+}
+
 // Reads one descriptor of value type T into its member and runs its checker; false when
 // the walk must stop. Sets `matched` when the descriptor is of type T. Errors name the key
 // as the configuration spells it ("fs.tqr.timeout.millisecond"), or the descriptor's own
@@ -314,9 +391,25 @@ bool wdoApplyDescriptor(WdoOptions& options, const std::shared_ptr<WdoOptionConf
     *descriptor->member = read(parsed, descriptor->key, descriptor->defaultValue);
     if (!parsed->isOk()) {
         if (ctx) {
+            int side = 0;
+            std::string text;
+            if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) {
+                if (found != options.getAll().end()) {
+                    text = found->second;
+                    side = wdoBeyondType<T>(text.c_str());
+                }
+            }
             const auto status = parsed->getStatus();
-            ctx->setError(status->code, std::make_shared<std::string>("Invalid configure item: \"" + shown + "\": " +
-                                                                      (status->message ? *status->message : "")));
+            std::string message;
+            if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) {
+                if (side != 0) {
+                    message = wdoBeyondTypeRefusal<T>(descriptor->checker, shown, text, side);
+                }
+            }
+            if (message.empty()) {
+                message = "Invalid configure item: \"" + shown + "\": " + (status->message ? *status->message : "");
+            }
+            ctx->setError(status->code, std::make_shared<std::string>(std::move(message)));
         }
         // A checker would judge the stand-in value, not the text that was refused.
         return !descriptor->checker;

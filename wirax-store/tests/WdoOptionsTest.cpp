@@ -258,8 +258,15 @@ TEST(WdoOptionsTest, LoadErrorsNameTheKeyAsTheConfigurationSpellsIt) {
          "Invalid configure item: \"fs.x.limit\", value: -5, expected a value from 1 to 10."},
         {{{"fs.x.wide", "-2"}}, "Invalid configure item: \"fs.x.wide\", value: -2, expected a value from -1 to 10."},
         {{{"fs.x.limit", "abc"}}, "Invalid configure item: \"fs.x.limit\": Invalid int64_t type: abc"},
+        // Numbers past the type: the same line as any value outside the range.
         {{{"fs.x.wide", "99999999999999999999"}},
-         "Invalid configure item: \"fs.x.wide\": Underflow/Overflow int64_t type: 99999999999999999999"},
+         "Invalid configure item: \"fs.x.wide\", value: 99999999999999999999, expected a value from -1 to 10."},
+        {{{"fs.x.wide", "-9223372036854775809"}},
+         "Invalid configure item: \"fs.x.wide\", value: -9223372036854775809, expected a value from -1 to 10."},
+        {{{"fs.x.limit", "2147483648"}},
+         "Invalid configure item: \"fs.x.limit\", value: 2147483648, expected a value from 1 to 10."},
+        {{{"limit", "-0x80000001"}},
+         "Invalid configure item: \"limit\", value: -0x80000001, expected a value from 1 to 10."},
     };
     for (const auto& c : cases) {
         Prefixed options;
