@@ -280,17 +280,19 @@ int http_parser::read_content_length() {
             continue;
         }
         std::string_view v = parserTrim(headers_[i].value);
+        // An empty value names no length either: the body's end would be a guess.
+        if (v.empty()) {
+            return -1;
+        }
         int64_t value = 0;
-        if (!v.empty()) {
-            for (char c : v) {
-                if (c < '0' || c > '9') {
-                    return -1;
-                }
-                if (value > (std::numeric_limits<int64_t>::max() - (c - '0')) / 10) {
-                    return -1;
-                }
-                value = value * 10 + (c - '0');
+        for (char c : v) {
+            if (c < '0' || c > '9') {
+                return -1;
             }
+            if (value > (std::numeric_limits<int64_t>::max() - (c - '0')) / 10) {
+                return -1;
+            }
+            value = value * 10 + (c - '0');
         }
         if (seen && value != length) {
             return -1;

@@ -95,8 +95,9 @@ TEST(CoroHttpParser, FieldsLengthAndFraming) {
 
     ASSERT_GT(parseHead(p, "HTTP/1.1 200 OK\r\nContent-Type: multipart/mixed; boundary=abc\r\n\r\n"), 0);
     EXPECT_EQ("", p.get_boundary());
-    ASSERT_GT(parseHead(p, "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n"), 0);
-    EXPECT_EQ(0, p.body_len());
+    // A length field with no value leaves the body's end unknown, as a malformed one does.
+    EXPECT_LT(parseHead(p, "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n"), 0);
+    EXPECT_LT(parseHead(p, "HTTP/1.1 200 OK\r\nContent-Length:   \r\n\r\n"), 0);
     ASSERT_GT(parseHead(p, "HTTP/1.1 200 OK\r\n\r\n"), 0);
     EXPECT_FALSE(p.has_content_length());
 }

@@ -1457,6 +1457,8 @@ TEST_P(WdoHttpFramingTest, ALengthGivenTwiceOrNotInPlainDigitsFailsTheAnswer) {
         {"a list of one value", "Content-Length: 5, 5\r\n", false},
         {"not digits", "Content-Length: 5x\r\n", false},
         {"negative", "Content-Length: -5\r\n", false},
+        {"no value", "Content-Length:\r\n", false},
+        {"blanks only", "Content-Length:   \r\n", false},
         {"one value twice", "Content-Length: 5\r\nContent-Length: 5\r\n", true},
         {"one value", "Content-Length: 5\r\n", true},
     };

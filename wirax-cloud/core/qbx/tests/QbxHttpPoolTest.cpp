@@ -219,6 +219,7 @@ TEST(QbxHttpPoolTest, ALengthGivenTwiceOrNotInPlainDigitsFailsTheAnswer) {
         {"a list of one value", "Content-Length: 5, 5\r\n", HttpConnection::kStatusBadAnswer},
         {"not digits", "Content-Length: 5x\r\n", HttpConnection::kStatusBadAnswer},
         {"negative", "Content-Length: -5\r\n", HttpConnection::kStatusBadAnswer},
+        {"no value", "Content-Length:\r\n", HttpConnection::kStatusBadAnswer},
         {"one value twice", "Content-Length: 5\r\nContent-Length: 5\r\n", 200},
     };
     for (const auto& k : cases) {
