@@ -3457,6 +3457,16 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
             // A request of the store just before the write leaves it a kept connection, on which
             // a lost answer is one the transport itself sends again.
             auto keepAConnection = [&] {
+                // Each HTTP client keeps its own connections: a write of another object leaves
+                // one to the client that writes, a status request one to the client that asks.
+                if (c.write != Mknod) {
+                    auto warm = this->openOn(store, "/cw-warm", 0x2 | 0x1, {});
+                    ASSERT_TRUE(warm.ctx->isOk() && warm.io && warm.io->writer) << warm.ctx->getStatus()->toString();
+                    auto warmCtx = store->createStoreHandleCtx(nullptr);
+                    warm.io->writer->write(warmCtx, "w", 1);
+                    warm.io->writer->close(warmCtx, true);
+                    EXPECT_TRUE(warmCtx->isOk()) << warmCtx->getStatus()->toString();
+                }
                 auto statusCtx = store->createStoreHandleCtx(nullptr);
                 auto options = store->getMetaOperation()->getFileStatusOptions(statusCtx);
                 options->path = callStr(this->uri("/cw"));
