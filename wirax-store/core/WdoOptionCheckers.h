@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -76,3 +78,20 @@ public:
 private:
     static std::string head(const std::string& key) { return "Invalid configure item: \"" + key + "\", value: "; }
 };
+
+// The checkers of the counts and sizes above, one set for every configuration table.
+namespace WdoBoundChecks {
+// Counts that become threads, connections or memory stop at what a machine can give.
+inline constexpr auto kThreads = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxThreads>;
+inline constexpr auto kTasksInFlight = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxTasksInFlight>;
+inline constexpr auto kConnections =
+    WdoOptionCheckers::checkRange<int32_t, 0, WdoOptionCheckers::kMaxConnectionsPerHost>;
+inline constexpr auto kPendingTasks =
+    WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxPendingTasksPerStream>;
+// Sizes that become one buffer, and the memory pool's limit in MiB, likewise. A merged
+// range's size keeps its meaning at 0 and below (no merging).
+inline constexpr auto kBufferBytes = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxBufferBytes>;
+inline constexpr auto kMergedBytes =
+    WdoOptionCheckers::checkRange<int32_t, std::numeric_limits<int32_t>::min(), WdoOptionCheckers::kMaxBufferBytes>;
+inline constexpr auto kPoolMb = WdoOptionCheckers::checkRange<int64_t, 0, WdoOptionCheckers::kMaxMemoryPoolMb>;
+}  // namespace WdoBoundChecks

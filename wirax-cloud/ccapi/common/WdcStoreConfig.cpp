@@ -33,17 +33,8 @@ constexpr auto kAtLeastOne = WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max
 constexpr auto kAtLeastZero = WdoOptionCheckers::checkRange<int32_t, 0, kInt32Max>;
 constexpr auto kLongAtLeastOne = WdoOptionCheckers::checkRange<int64_t, 1, kInt32Max>;
 constexpr auto kLongUpTo32Bits = WdoOptionCheckers::checkRange<int64_t, std::numeric_limits<int64_t>::min(), kInt32Max>;
-// Counts that become threads, connections or memory stop at what a machine can give.
-constexpr auto kThreads = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxThreads>;
-constexpr auto kTasksInFlight = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxTasksInFlight>;
-constexpr auto kConnections = WdoOptionCheckers::checkRange<int32_t, 0, WdoOptionCheckers::kMaxConnectionsPerHost>;
-constexpr auto kPendingTasks = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxPendingTasksPerStream>;
-// Sizes that become one buffer, and the memory pool's limit in MiB, likewise. A merged
-// range's size keeps its meaning at 0 and below (no merging).
-constexpr auto kBufferBytes = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxBufferBytes>;
-constexpr auto kMergedBytes =
-    WdoOptionCheckers::checkRange<int32_t, std::numeric_limits<int32_t>::min(), WdoOptionCheckers::kMaxBufferBytes>;
-constexpr auto kPoolMb = WdoOptionCheckers::checkRange<int64_t, 0, WdoOptionCheckers::kMaxMemoryPoolMb>;
+// The bounded counts and sizes: kThreads, kConnections, kBufferBytes, kPoolMb ...
+using namespace WdoBoundChecks;
 using StringKey = WdoConfigKey<WdcStoreConfig, std::string, const char*>;
 
 // Registration order matters: loading stops at the first setting a checker refuses (a
