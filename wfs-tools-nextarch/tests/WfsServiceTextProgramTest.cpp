@@ -493,6 +493,10 @@ TEST_F(WfsServiceTextProgramTest, HeldCredentialsCarryingSeparatorsAreMaskedWhol
             }
         }
     }
+    // The keys every other case signs with.
+    const std::string suiteKeys = R"({"test-ak": {"secret": "test-sk", "token": ""}})";
+    ASSERT_EQ(namespaceService().request("POST", "/__control/keys", suiteKeys).status, 200);
+    ASSERT_EQ(objectStore().request("POST", "/__control/keys", suiteKeys).status, 200);
 }
 
 }  // namespace wfs_service_text_program_test
