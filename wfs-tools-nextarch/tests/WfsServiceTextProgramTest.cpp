@@ -432,6 +432,76 @@ TEST_F(WfsServiceTextProgramTest, CredentialsEchoedInAnyFieldInAnyFormAreMaskedE
     }
 }
 
+// The program's own secret and token carrying the bytes that end a value under a credential's
+// name ('&', ';', '<', ',', '\'') and a run that reads as a percent escape ("%Ef"), echoed under
+// credential names, percent-encoded and escaped twice: no part of either shows anywhere, on
+// every transport, at the default and the most detailed verbosity, at the default retry count.
+TEST_F(WfsServiceTextProgramTest, HeldCredentialsCarryingSeparatorsAreMaskedWholeUnderAnyName) {
+    const std::string secret = "Ab12cd34%Ef56&gh78;Ij<90kl";
+    const std::string token = "CAIStOkEn/+=Tk&9Lm,Qz'wR7x";
+    const std::string echo = "AccessKeySecret: " + secret + "; SecurityToken: " + token +
+                             " | AccessKeySecret = " + secret + ", SecurityToken = " + token +
+                             " | SignatureProvided: " + secret + " | " + percentEncoded(secret) + " " +
+                             percentEncoded(percentEncoded(token)) + " | https://h/b/k?" + token + "&x=1";
+    const std::string getMigFileInfo = R"("method": "POST", "headers": {"x-kvy-hdfs-extend-field": "getMigFileInfo"})";
+    const struct {
+        const char* name;
+        std::string fault;
+        bool retried;
+    } kinds[] = {
+        {"namespace error text",
+         "{" + getMigFileInfo + R"(, "count": -1, "status": 200, "reply_headers": {"x-kvy-request-id": "rq-1"},)" +
+             R"( "body": "<response><errCode>30001</errCode><errMsg>)" + percentEncoded(echo) +
+             R"(</errMsg></response>"})",
+         false},
+        {"namespace 500 body",
+         "{" + getMigFileInfo + R"(, "count": -1, "status": 500, "body": ")" + jsonText(echo) + R"("})", true},
+    };
+    const std::string keys =
+        R"({"test-ak": {"secret": ")" + jsonText(secret) + R"(", "token": ")" + jsonText(token) + R"("}})";
+    // What is left of either value when a mask takes only its start.
+    const std::string pieces[] = {"Ab12cd34", "90kl", "CAIStOkEn", "wR7x"};
+    for (const auto& kind : kinds) {
+        for (const char* transport : {"coro", "curl", "brpc"}) {
+            for (const int verbosity : {0, 99}) {
+                SCOPED_TRACE(std::string(kind.name) + " on " + transport + " at verbosity " +
+                             std::to_string(verbosity));
+                ASSERT_EQ(namespaceService().request("DELETE", "/__control/fault").status, 200);
+                ASSERT_EQ(namespaceService().request("POST", "/__control/keys", keys).status, 200);
+                ASSERT_EQ(objectStore().request("POST", "/__control/keys", keys).status, 200);
+                inodes(R"([{"path": "/m", "length": 9, "storagePolicy": 67, "fileId": 500}])");
+                ASSERT_TRUE(namespaceService().addFault(kind.fault));
+                std::filesystem::remove_all(configDir() / "logs");
+                std::filesystem::create_directories(configDir() / "logs");
+                configure({{"accessKeySecret", secret},
+                           {"securityToken", token},
+                           {"retry.count", "5"},
+                           {"http.impl", transport}},
+                          verbosity);
+                const auto result = getInfo();
+                EXPECT_EQ(result.exit, 1) << result.out << result.err;
+                EXPECT_NE(result.out.find("AccessKeySecret: ******; SecurityToken: ******"), std::string::npos)
+                    << result.out;
+                if (kind.retried) {
+                    EXPECT_NE(result.err.find("WARN: namespace service "), std::string::npos) << result.err;
+                }
+                const std::map<std::string, std::string> texts{
+                    {"standard output", result.out}, {"standard error", result.err}, {"the log", logs()}};
+                for (const auto& [where, text] : texts) {
+                    for (const auto& piece : pieces) {
+                        const auto at = text.find(piece);
+                        EXPECT_EQ(at, std::string::npos) << piece << " in " << where << ": " << lineAround(text, at);
+                    }
+                }
+            }
+        }
+    }
+    // The keys every other case signs with.
+    const std::string suiteKeys = R"({"test-ak": {"secret": "test-sk", "token": ""}})";
+    ASSERT_EQ(namespaceService().request("POST", "/__control/keys", suiteKeys).status, 200);
+    ASSERT_EQ(objectStore().request("POST", "/__control/keys", suiteKeys).status, 200);
+}
+
 }  // namespace wfs_service_text_program_test
 
 namespace wfs_service_text_program_test {

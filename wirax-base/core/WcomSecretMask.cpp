@@ -44,19 +44,12 @@ bool WcomSecretMask::isSecretKey(std::string_view key) {
            (key.size() == 3 || key[key.size() - 4] == '.' || key[key.size() - 4] == '_' || key[key.size() - 4] == '-');
 }
 
-std::string WcomSecretMask::maskValue(std::string_view key, std::string_view value) {
-    return isSecretKey(key) ? std::string(kMasked) : std::string(value);
-}
+namespace {
 
-std::string WcomSecretMask::maskWord(std::string_view word) {
-    const auto eq = word.find('=');
-    if (eq != std::string_view::npos && isSecretKey(word.substr(0, eq))) {
-        return std::string(word.substr(0, eq + 1)).append(kMasked);
-    }
-    return maskUrl(word);
-}
+// The name-based masks, each given a text whose held values are masked already.
+constexpr std::string_view kMasked = WcomSecretMask::kMasked;
 
-std::string WcomSecretMask::maskUrl(std::string_view url) {
+std::string wcomMaskUrlByName(std::string_view url) {
     const auto scheme = url.find("://");
     if (scheme == std::string_view::npos) {
         return std::string(url);
@@ -76,7 +69,13 @@ std::string WcomSecretMask::maskUrl(std::string_view url) {
     return out;
 }
 
-namespace {
+std::string wcomMaskWordByName(std::string_view word) {
+    const auto eq = word.find('=');
+    if (eq != std::string_view::npos && WcomSecretMask::isSecretKey(word.substr(0, eq))) {
+        return std::string(word.substr(0, eq + 1)).append(kMasked);
+    }
+    return wcomMaskUrlByName(word);
+}
 
 std::string wcomSecretLower(std::string_view text) {
     std::string out(text);
@@ -114,12 +113,10 @@ bool WcomSecretMask::isSecretHeader(std::string_view name) {
     return endsWith("authorization") || endsWith("security-token") || endsWith("block-token");
 }
 
-std::string WcomSecretMask::maskHeaderValue(std::string_view name, std::string_view value) {
-    return isSecretHeader(name) ? std::string(kMasked) : std::string(value);
-}
+namespace {
 
-std::string WcomSecretMask::maskUrlSecrets(std::string_view url) {
-    std::string base = maskUrl(url);
+std::string wcomMaskUrlSecretsByName(std::string_view url) {
+    std::string base = wcomMaskUrlByName(url);
     const auto question = base.find('?');
     if (question == std::string::npos) {
         return base;
@@ -152,8 +149,6 @@ std::string WcomSecretMask::maskUrlSecrets(std::string_view url) {
     out.append(base, fragment, std::string::npos);
     return out;
 }
-
-namespace {
 
 // Elements in which a store answers a refused signature with what it computed: the
 // canonical headers in them carry the security token.
@@ -252,11 +247,9 @@ size_t wcomWordEnd(std::string_view text, size_t from, bool encoded) {
     return text.size();
 }
 
-}  // namespace
-
 // A walk over the text that copies it to `out` and, at each element of a credential's name
 // and at each separator after a credential's name, copies kMasked instead of the value.
-std::string WcomSecretMask::maskAnswer(std::string_view text) {
+std::string wcomMaskAnswerByName(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
@@ -313,7 +306,8 @@ std::string WcomSecretMask::maskAnswer(std::string_view text) {
             --nameStart;
         }
         const std::string_view name = before.substr(nameStart);
-        const bool secretHeader = separator == ':' && !encoded && nameQuote.empty() && isSecretHeader(name);
+        const bool secretHeader =
+            separator == ':' && !encoded && nameQuote.empty() && WcomSecretMask::isSecretHeader(name);
         const bool secretName = !name.empty() && wcomAnswerSecretName(name);
         const bool quotedName = !nameQuote.empty();
         out.append(text.substr(i, separatorSize));  // `name` and `before` end here
@@ -369,6 +363,35 @@ std::string WcomSecretMask::maskAnswer(std::string_view text) {
     }
     return out;
 }
+
+// Every name-based mask runs on the text with the held values masked first: it ends a value
+// at bytes ('&', ';', '<', a quote...) that a held value may carry, or takes part of a held
+// value for a name, and would leave the rest of the value in a form no later mask knows.
+template <class ByName>
+std::string wcomHeldFirst(std::string_view text, ByName byName) {
+    std::string held;
+    return byName(WcomSecretMask::maskHeldInto(text, held) ? std::string_view(held) : text);
+}
+
+}  // namespace
+
+std::string WcomSecretMask::maskValue(std::string_view key, std::string_view value) {
+    return isSecretKey(key) ? std::string(kMasked) : maskHeld(value);
+}
+
+std::string WcomSecretMask::maskWord(std::string_view word) { return wcomHeldFirst(word, wcomMaskWordByName); }
+
+std::string WcomSecretMask::maskUrl(std::string_view url) { return wcomHeldFirst(url, wcomMaskUrlByName); }
+
+std::string WcomSecretMask::maskHeaderValue(std::string_view name, std::string_view value) {
+    return isSecretHeader(name) ? std::string(kMasked) : maskHeld(value);
+}
+
+std::string WcomSecretMask::maskUrlSecrets(std::string_view url) {
+    return wcomHeldFirst(url, wcomMaskUrlSecretsByName);
+}
+
+std::string WcomSecretMask::maskAnswer(std::string_view text) { return wcomHeldFirst(text, wcomMaskAnswerByName); }
 
 namespace {
 
@@ -430,109 +453,180 @@ const WcomHeldSnapshot* wcomCurrentHeld(std::shared_ptr<const WcomHeldSnapshot>&
     return cache->snapshot.get();
 }
 
-int wcomHexDigit(char c) {
+// A few small items, each once. Readings of one place number a handful (one as it is, one per
+// escape that begins there, a few more under two layers); past the bound, which no text a
+// service writes reaches, more are left out.
+template <class T, size_t N>
+class WcomSmallSet {
+public:
+    void add(const T& item) {
+        for (size_t k = 0; k < size_; ++k) {
+            if (items_[k] == item) return;
+        }
+        if (size_ < N) items_[size_++] = item;
+    }
+    const T* begin() const { return items_.data(); }
+    const T* end() const { return items_.data() + size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    std::array<T, N> items_{};
+    size_t size_ = 0;
+};
+
+// One way of reading the text at a place as one byte: the byte and where its spelling ends.
+struct WcomRead {
+    unsigned char byte = 0;
+    size_t end = 0;
+    bool operator==(const WcomRead&) const = default;
+};
+using WcomReads = WcomSmallSet<WcomRead, 32>;
+using WcomPlaces = WcomSmallSet<size_t, 32>;
+
+// A value is found escaped once in any of the ways a service escapes text (percent-encoded,
+// JSON-, XML-escaped), or escaped twice (percent-encoded twice, JSON inside a JSON string,
+// an XML-escaped text inside an XML field, or any mix).
+constexpr int kWcomEscapeLayers = 2;
+
+bool wcomEscapeStart(unsigned char c) { return c == '%' || c == '\\' || c == '&'; }
+
+int wcomHexDigit(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-// The byte written as `%XX` at `at` (`%25XX` too: a text percent-encoded twice); 0 when none.
-size_t wcomPercentUnit(std::string_view text, size_t at, unsigned char& byte) {
-    if (at + 2 >= text.size() || text[at] != '%') return 0;
-    int hi = wcomHexDigit(text[at + 1]);
-    int lo = wcomHexDigit(text[at + 2]);
-    if (hi == 2 && lo == 5 && at + 4 < text.size()) {
-        const int hi2 = wcomHexDigit(text[at + 3]);
-        const int lo2 = wcomHexDigit(text[at + 4]);
-        if (hi2 >= 0 && lo2 >= 0) {
-            byte = static_cast<unsigned char>(hi2 * 16 + lo2);
-            return 5;
-        }
-    }
-    if (hi < 0 || lo < 0) return 0;
-    byte = static_cast<unsigned char>(hi * 16 + lo);
-    return 3;
-}
+void wcomReadsAt(std::string_view text, size_t at, int layers, WcomReads& out);
 
-// A JSON escape at `at` ("\/", "\"", "\\", "\u00XX"); 0 when none.
-size_t wcomJsonUnit(std::string_view text, size_t at, unsigned char& byte) {
-    if (at + 1 >= text.size() || text[at] != '\\') return 0;
-    const char next = text[at + 1];
-    if (next == '/' || next == '"' || next == '\\' || next == '\'') {
-        byte = static_cast<unsigned char>(next);
-        return 2;
-    }
-    if (next != 'u' || at + 5 >= text.size()) return 0;
+// An escape read so far: where its text goes on, and the number its digits make.
+struct WcomPartial {
+    size_t at = 0;
     int value = 0;
-    for (size_t k = at + 2; k < at + 6; ++k) {
-        const int digit = wcomHexDigit(text[k]);
-        if (digit < 0) return 0;
-        value = value * 16 + digit;
-    }
-    if (value > 0xff) return 0;
-    byte = static_cast<unsigned char>(value);
-    return 6;
-}
+    bool operator==(const WcomPartial&) const = default;
+};
+using WcomPartials = WcomSmallSet<WcomPartial, 32>;
 
-// An XML entity at `at` (the five named ones, "&#NN;" and "&#xHH;"); 0 when none.
-size_t wcomXmlUnit(std::string_view text, size_t at, unsigned char& byte) {
-    if (text[at] != '&') return 0;
-    static constexpr std::array<std::pair<std::string_view, char>, 5> kNamed = {{
-        {"&amp;", '&'},
-        {"&lt;", '<'},
-        {"&gt;", '>'},
-        {"&quot;", '"'},
-        {"&apos;", '\''},
-    }};
-    const std::string_view rest = text.substr(at);
-    for (const auto& [entity, c] : kNamed) {
-        if (rest.starts_with(entity)) {
-            byte = static_cast<unsigned char>(c);
-            return entity.size();
+// Every partial escape taken one byte further, that byte read through `layers`; `next` gives
+// the number with the byte taken, or -1 when the escape cannot go on with it.
+template <class Next>
+WcomPartials wcomStep(std::string_view text, const WcomPartials& from, int layers, Next next) {
+    WcomPartials out;
+    for (const WcomPartial& partial : from) {
+        if (partial.at >= text.size()) continue;
+        WcomReads reads;
+        wcomReadsAt(text, partial.at, layers, reads);
+        for (const WcomRead& read : reads) {
+            if (const int value = next(read.byte, partial.value); value >= 0) out.add({read.end, value});
         }
     }
-    if (rest.size() < 4 || rest[1] != '#') return 0;
-    const bool hex = rest[2] == 'x' || rest[2] == 'X';
-    int value = 0;
-    size_t k = hex ? 3 : 2;
-    const size_t first = k;
-    for (; k < rest.size() && k < first + 4 && rest[k] != ';'; ++k) {
-        const int digit = hex ? wcomHexDigit(rest[k]) : (rest[k] >= '0' && rest[k] <= '9' ? rest[k] - '0' : -1);
-        if (digit < 0) return 0;
-        value = value * (hex ? 16 : 10) + digit;
+    return out;
+}
+
+WcomPartials wcomStepByte(std::string_view text, const WcomPartials& from, int layers, unsigned char wanted) {
+    return wcomStep(text, from, layers,
+                    [wanted](unsigned char byte, int value) { return byte == wanted ? value : -1; });
+}
+
+WcomPartials wcomStepDigit(std::string_view text, const WcomPartials& from, int layers, int base) {
+    return wcomStep(text, from, layers, [base](unsigned char byte, int value) {
+        const int digit = base == 16 ? wcomHexDigit(byte) : (byte >= '0' && byte <= '9' ? byte - '0' : -1);
+        return digit < 0 || value > 0xff ? -1 : value * base + digit;
+    });
+}
+
+void wcomAddBytes(const WcomPartials& done, WcomReads& out) {
+    for (const WcomPartial& partial : done) {
+        if (partial.value <= 0xff) out.add({static_cast<unsigned char>(partial.value), partial.at});
     }
-    if (k == first || k >= rest.size() || rest[k] != ';' || value > 0xff) return 0;
-    byte = static_cast<unsigned char>(value);
-    return k + 1;
 }
 
-// The escaped byte that begins at `at` (percent-, JSON- or XML-escaped) and its length; 0
-// when none begins there.
-size_t wcomEscapedUnit(std::string_view text, size_t at, unsigned char& byte) {
-    if (text[at] == '%') return wcomPercentUnit(text, at, byte);
-    if (text[at] == '\\') return wcomJsonUnit(text, at, byte);
-    if (text[at] == '&') return wcomXmlUnit(text, at, byte);
-    return 0;
-}
-
-// The end of the form of `value` that begins at `at`, or 0 when none does. Each byte of the
-// value may be written as it is or escaped in any of the ways a service echoes text.
-size_t wcomHeldMatch(std::string_view text, size_t at, std::string_view value) {
-    size_t j = at;
-    for (const char wanted : value) {
-        if (j >= text.size()) return 0;
-        unsigned char byte = 0;
-        const size_t unit = wcomEscapedUnit(text, j, byte);
-        if (unit > 0 && byte == static_cast<unsigned char>(wanted)) {
-            j += unit;
-        } else if (text[j] == wanted) {
-            ++j;
-        } else {
-            return 0;
+// The bytes written by the escape that `intro` ('%', '\\' or '&') opens and whose rest begins
+// at `from`, each byte of the rest read through `layers`: "%XX"; JSON's "\/", "\"", "\\",
+// "\'" and "\u00XX"; XML's five named entities, "&#NN;" and "&#xHH;".
+void wcomEscapeReads(std::string_view text, size_t from, unsigned char intro, int layers, WcomReads& out) {
+    WcomPartials start;
+    start.add({from, 0});
+    if (intro == '%') {
+        wcomAddBytes(wcomStepDigit(text, wcomStepDigit(text, start, layers, 16), layers, 16), out);
+    } else if (intro == '\\') {
+        wcomAddBytes(wcomStep(text, start, layers,
+                              [](unsigned char byte, int) {
+                                  return byte == '/' || byte == '"' || byte == '\\' || byte == '\'' ? int{byte} : -1;
+                              }),
+                     out);
+        WcomPartials digits = wcomStepByte(text, start, layers, 'u');
+        for (int k = 0; k < 4 && !digits.empty(); ++k) digits = wcomStepDigit(text, digits, layers, 16);
+        wcomAddBytes(digits, out);
+    } else if (intro == '&') {
+        static constexpr std::array<std::pair<std::string_view, char>, 5> kNamed = {{
+            {"amp;", '&'},
+            {"lt;", '<'},
+            {"gt;", '>'},
+            {"quot;", '"'},
+            {"apos;", '\''},
+        }};
+        for (const auto& [name, byte] : kNamed) {
+            WcomPartials named = start;
+            for (size_t k = 0; k < name.size() && !named.empty(); ++k) {
+                named = wcomStepByte(text, named, layers, static_cast<unsigned char>(name[k]));
+            }
+            for (const WcomPartial& partial : named) out.add({static_cast<unsigned char>(byte), partial.at});
+        }
+        const WcomPartials hash = wcomStepByte(text, start, layers, '#');
+        if (hash.empty()) return;
+        const WcomPartials hexMark =
+            wcomStep(text, hash, layers, [](unsigned char byte, int) { return byte == 'x' || byte == 'X' ? 0 : -1; });
+        for (const auto& [digits, base] : {std::pair{hash, 10}, std::pair{hexMark, 16}}) {
+            WcomPartials number = digits;
+            for (int k = 0; k < 4 && !number.empty(); ++k) {
+                number = wcomStepDigit(text, number, layers, base);
+                wcomAddBytes(wcomStepByte(text, number, layers, ';'), out);
+            }
         }
     }
-    return j;
+}
+
+// Every byte the text at `at` can be read as through at most `layers` of escaping, with the
+// end of each spelling: the byte as it is, and each escape that begins there.
+void wcomReadsAt(std::string_view text, size_t at, int layers, WcomReads& out) {
+    const auto raw = static_cast<unsigned char>(text[at]);
+    out.add({raw, at + 1});
+    if (layers == 0 || !wcomEscapeStart(raw)) return;
+    WcomReads intros;
+    wcomReadsAt(text, at, layers - 1, intros);
+    for (const WcomRead& intro : intros) {
+        out.add(intro);
+        if (wcomEscapeStart(intro.byte) && intro.end < text.size()) {
+            wcomEscapeReads(text, intro.end, intro.byte, layers - 1, out);
+        }
+    }
+}
+
+// The end of the longest spelling of `rest` that begins at one of `places`, or 0 when none
+// does. Each byte may be spelled in every way that reads as it, and every way is followed, so
+// that a value carrying "%41" is found as it is as well as percent-encoded.
+size_t wcomHeldMatch(std::string_view text, WcomPlaces places, std::string_view rest) {
+    for (const char c : rest) {
+        const auto wanted = static_cast<unsigned char>(c);
+        WcomPlaces next;
+        for (const size_t at : places) {
+            if (at >= text.size()) continue;
+            const auto raw = static_cast<unsigned char>(text[at]);
+            if (!wcomEscapeStart(raw)) {
+                if (raw == wanted) next.add(at + 1);
+                continue;
+            }
+            WcomReads reads;
+            wcomReadsAt(text, at, kWcomEscapeLayers, reads);
+            for (const WcomRead& read : reads) {
+                if (read.byte == wanted) next.add(read.end);
+            }
+        }
+        if (next.empty()) return 0;
+        places = next;
+    }
+    return *std::max_element(places.begin(), places.end());
 }
 
 std::shared_ptr<const WcomHeldSnapshot> wcomMakeSnapshot(std::vector<std::string> values) {
@@ -588,20 +682,32 @@ namespace {
 // memchr, each once per stretch of text; with more, every byte is looked up in the table.
 constexpr size_t kWcomSearchedStartBytes = 8;
 
-// The end of the held value that begins at `at` (as it is or escaped), or 0 when none does.
+// The end of the longest held value that begins at `at` (as it is or escaped), or 0 when none
+// does.
 size_t wcomHeldMatchAt(const WcomHeldSnapshot& snapshot, std::string_view text, size_t at) {
     const auto raw = static_cast<unsigned char>(text[at]);
-    unsigned char decoded = 0;
-    const bool escaped = wcomEscapedUnit(text, at, decoded) > 0 && decoded != raw;
-    if (escaped) {
-        for (const size_t k : snapshot.byFirst[decoded]) {
-            if (const size_t end = wcomHeldMatch(text, at, snapshot.longest[k]); end != 0) return end;
+    size_t best = 0;
+    if (!wcomEscapeStart(raw)) {
+        WcomPlaces after;
+        after.add(at + 1);
+        for (const size_t k : snapshot.byFirst[raw]) {
+            best = std::max(best, wcomHeldMatch(text, after, std::string_view(snapshot.longest[k]).substr(1)));
+        }
+        return best;
+    }
+    WcomReads reads;
+    wcomReadsAt(text, at, kWcomEscapeLayers, reads);
+    for (const WcomRead& first : reads) {
+        if (snapshot.byFirst[first.byte].empty()) continue;
+        WcomPlaces after;  // every spelling of this first byte
+        for (const WcomRead& read : reads) {
+            if (read.byte == first.byte) after.add(read.end);
+        }
+        for (const size_t k : snapshot.byFirst[first.byte]) {
+            best = std::max(best, wcomHeldMatch(text, after, std::string_view(snapshot.longest[k]).substr(1)));
         }
     }
-    for (const size_t k : snapshot.byFirst[raw]) {
-        if (const size_t end = wcomHeldMatch(text, at, snapshot.longest[k]); end != 0) return end;
-    }
-    return 0;
+    return best;
 }
 
 size_t wcomFindByte(std::string_view text, unsigned char byte, size_t from) {

@@ -7,7 +7,9 @@
 
 // Decides which configuration values are credentials and hides them before any text that
 // carries them reaches a log line, standard output, an error text or a JSON description.
-// Stateless; every operation may be called from any thread.
+// Every operation may be called from any thread. The masks by name (maskValue, maskWord,
+// maskUrl, maskHeaderValue, maskUrlSecrets, maskAnswer) mask the held values (holdSecret)
+// first, so that a held value under a credential's name is masked whole whatever it carries.
 class WcomSecretMask {
 public:
     // The text that stands in for a hidden value.
@@ -54,13 +56,15 @@ public:
 
     // The secret values the process holds. A value is masked wherever a line leaves the
     // process (log sinks, standard output and error, metrics files, status texts) whatever
-    // surrounds it: as it is, percent-encoded (once or twice, hex digits in either case),
-    // JSON-escaped ("\/", "\u002f") and XML-escaped ("&amp;", "&#x2F;"), and in any mix
-    // of these. Values shorter than kMinHeldLength are not held: a short value could match
-    // ordinary words; credentials are far longer. At most kMaxHeld values are kept, the
-    // oldest dropped first, so that a process refreshing its keys for months stays small.
-    // Any thread may hold or mask at any time; masking reads an immutable snapshot and costs
-    // one pass over the text when it carries none of the values.
+    // surrounds it: as it is, percent-encoded (hex digits in either case), JSON-escaped ("\/",
+    // "\u002f") and XML-escaped ("&amp;", "&#x2F;"), escaped twice in any two of these ways
+    // ("%2541", "\\\"", "%5C%22", "&amp;lt;"), and in any mix of these from byte to byte;
+    // every reading of the text is tried ("%41" in a value is found as it is and as "%2541").
+    // Values shorter than kMinHeldLength are not held: a short value could match ordinary
+    // words; credentials are far longer. At most kMaxHeld values are kept, the oldest dropped
+    // first, so that a process refreshing its keys for months stays small. Any thread may
+    // hold or mask at any time; masking reads an immutable snapshot and costs one pass over
+    // the text when it carries none of the values.
     static constexpr size_t kMinHeldLength = 8;
     static constexpr size_t kMaxHeld = 64;
     static void holdSecret(std::string_view value);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -153,11 +155,15 @@ protected:
     // Both carry bytes that every escaping changes.
     static constexpr char kSecret[] = "Sk/4Rt+Yv&<q\"x";
     static constexpr char kToken[] = "ToKeN8Hn/Kp+z=";
+    // Runs that read as percent escapes ("%Ef", "%41") and the bytes that end a value the
+    // name-based masks find.
+    static constexpr char kOdd[] = "Ab12cd34%Ef56\\gh;7,8'Ij=%41";
 
     void SetUp() override {
         WcomSecretMask::forgetHeldSecrets();
         WcomSecretMask::holdSecret(kSecret);
         WcomSecretMask::holdSecret(kToken);
+        WcomSecretMask::holdSecret(kOdd);
     }
     void TearDown() override { WcomSecretMask::forgetHeldSecrets(); }
 };
@@ -195,6 +201,134 @@ TEST_F(WcomHeldSecretsTest, HeldValuesAreMaskedInEveryFormAServiceEchoesWhatever
     EXPECT_EQ(WcomSecretMask::maskHeld(same), same);
     EXPECT_EQ(*WcomSecretMask::maskHeld(std::make_shared<std::string>(kToken)), "******");
     EXPECT_EQ(WcomSecretMask::maskHeld(std::shared_ptr<std::string>()), nullptr);
+}
+
+// The escapings a service applies to text it echoes, each once.
+std::string percentEncoded(std::string_view text, bool lower = false) {
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c)) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof(hex), lower ? "%%%02x" : "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+std::string jsonEscaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '"' || c == '\\' || c == '/') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+std::string xmlEscaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            case '/':
+                out += "&#x2F;";
+                break;
+            case '+':
+                out += "&#43;";
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Every held value in every escaping and every two layers of them, in any order, between
+// words: the value goes whole, the words around it stay.
+TEST_F(WcomHeldSecretsTest, HeldValuesAreMaskedUnderAnyTwoLayersOfEscaping) {
+    using Escape = std::string (*)(std::string_view);
+    const std::pair<const char*, Escape> escapes[] = {
+        {"as it is", [](std::string_view t) { return std::string(t); }},
+        {"percent", [](std::string_view t) { return percentEncoded(t); }},
+        {"percent, lower case", [](std::string_view t) { return percentEncoded(t, true); }},
+        {"JSON", jsonEscaped},
+        {"XML", xmlEscaped},
+    };
+    for (const std::string value : {kSecret, kToken, kOdd}) {
+        for (const auto& [outerName, outer] : escapes) {
+            for (const auto& [innerName, inner] : escapes) {
+                SCOPED_TRACE(std::string(innerName) + " inside " + outerName + " of " + value);
+                const std::string text = "a=" + outer(inner(value)) + " b=1";
+                EXPECT_EQ(WcomSecretMask::maskHeld(text), "a=****** b=1") << text;
+            }
+        }
+    }
+    // Mixed escapings within one value, and what looks like a held value but is not one.
+    const std::pair<std::string, std::string> cases[] = {
+        {"Sk%2F4Rt+Yv\\u0026&lt;q\\\\\\\"x", "******"},
+        {"Sk&amp;#x2F;4Rt%252BYv%26amp%3B&amp;lt;q%5C%22x", "******"},
+        {"Ab12cd34%Ef56%5C%5Cgh%3B7%2C8%27Ij%3D%2541.", "******."},
+        {"Ab12cd34%25Ef56\\\\\\\\gh;7,8&amp;apos;Ij=%41", "******"},
+        {"Ab12cd34%EF56\\\\gh;7,8'Ij=%41", "Ab12cd34%EF56\\\\gh;7,8'Ij=%41"},
+        {"Ab12cd34\xef"
+         "56\\\\gh;7,8'Ij=%41",
+         "Ab12cd34\xef"
+         "56\\\\gh;7,8'Ij=%41"},
+        {"Ab12cd34%Ef56\\\\gh;7,8'Ij=A", "Ab12cd34%Ef56\\\\gh;7,8'Ij=A"},
+    };
+    for (const auto& [text, masked] : cases) {
+        EXPECT_EQ(WcomSecretMask::maskHeld(text), masked) << text;
+    }
+}
+
+// A held value under a credential's name goes whole, whatever bytes it carries: the name-based
+// masks end a value at bytes that a held value may contain, so they come second.
+TEST_F(WcomHeldSecretsTest, NameBasedMasksLeaveNoPartOfAHeldValue) {
+    const std::string secret = kSecret;
+    const std::string token = kToken;
+    const std::string odd = kOdd;
+    const struct {
+        const char* what;
+        std::string shown;
+        std::string expected;
+    } cases[] = {
+        {"answer, name: value",
+         WcomSecretMask::maskAnswer("errMsg=AccessKeySecret: " + secret + "; SecurityToken: " + token),
+         "errMsg=AccessKeySecret: ******; SecurityToken: ******"},
+        {"answer, name = value", WcomSecretMask::maskAnswer("AccessKeySecret = " + odd + ", SecurityToken=" + token),
+         "AccessKeySecret = ******, SecurityToken=******"},
+        {"answer, signature provided", WcomSecretMask::maskAnswer("SignatureProvided: " + odd + " and more"),
+         "SignatureProvided: ****** and more"},
+        {"URL, a token as a parameter's name", WcomSecretMask::maskUrlSecrets("https://h/b/k?" + token + "&x=1"),
+         "https://h/b/k?******&x=1"},
+        {"URL, a value carrying '&'", WcomSecretMask::maskUrlSecrets("https://h/b/k?security-token=" + secret),
+         "https://h/b/k?security-token=******"},
+        {"URL, user info carrying '/'", WcomSecretMask::maskUrl("kvy://id:" + secret + ":" + token + "@b/x"),
+         "kvy://******@b/x"},
+        {"word, user info carrying '/'", WcomSecretMask::maskWord("fs.x.uri=kvy://id:" + secret + "@b/x"),
+         "fs.x.uri=kvy://******@b/x"},
+        {"word under another name", WcomSecretMask::maskWord("-note=" + token), "-note=******"},
+        {"value under another name", WcomSecretMask::maskValue("logger.dir", token), "******"},
+        {"lazily masked URL", WcomMaskedUrl("https://h/b/k?security-token=" + secret).str(),
+         "https://h/b/k?security-token=******"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.shown, c.expected) << c.what;
+    }
 }
 
 // A service's text and a long word are cut to a bound; a held value that the cut would go
@@ -240,7 +374,7 @@ TEST_F(WcomHeldSecretsTest, ValuesHeldWhileOtherThreadsMaskAreMaskedOnceHeld) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
-            for (int i = 0; i < 15; ++i) {  // 4 × 15 values and the two canaries fit the bound
+            for (int i = 0; i < 15; ++i) {  // 4 × 15 values and the three canaries fit the bound
                 const std::string value = "Concurrent-" + std::to_string(t) + "-" + std::to_string(i);
                 WcomSecretMask::holdSecret(value);
                 EXPECT_EQ(WcomSecretMask::maskHeld("[" + value + "]"), "[******]");

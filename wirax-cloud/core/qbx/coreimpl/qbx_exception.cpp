@@ -8,7 +8,7 @@ namespace {
 
 // A field of the service's answer as a caller may show it: credentials it names and the
 // secrets the process holds are gone.
-std::string shownField(const std::string& text) { return WcomSecretMask::maskHeld(WcomSecretMask::maskAnswer(text)); }
+std::string shownField(const std::string& text) { return WcomSecretMask::maskAnswer(text); }
 
 }  // namespace
 
