@@ -23,7 +23,9 @@ namespace coro_io {
 std::atomic<std::size_t> io_context_pool::total_thread_num_{0};
 
 io_context_pool::io_context_pool(std::size_t pool_size, bool cpu_affinity)
-    : done_(promise_.get_future().share()), cpu_affinity_(cpu_affinity) {
+    : done_(promise_.get_future().share()),
+      started_(started_promise_.get_future().share()),
+      cpu_affinity_(cpu_affinity) {
     if (pool_size == 0) {
         pool_size = 1;
     }
@@ -106,6 +108,7 @@ void io_context_pool::run() {
     }
     std::vector<pthread_t> threads;
     threads.reserve(count);
+    std::error_code failed;
     for (std::size_t i = 0; i < count; ++i) {
         pthread_attr_t attr;
         pthread_attr_t* given = nullptr;
@@ -123,11 +126,9 @@ void io_context_pool::run() {
             ::pthread_attr_destroy(given);
         }
         if (rc != 0) {
-            // As when a std::thread cannot start with others of the pool running: nothing
-            // could end or join those.
-            std::fprintf(stderr, "io_context_pool: cannot start a loop thread: %s\n",
-                         std::system_category().message(rc).c_str());
-            std::terminate();
+            delete context;
+            failed = std::error_code(rc, std::system_category());
+            break;
         }
         threads.push_back(thread);
         if (cpu_affinity_) {
@@ -142,6 +143,13 @@ void io_context_pool::run() {
             }
         }
     }
+    if (failed) {
+        // The loops that started end at once (a stop ends a loop even with work kept).
+        for (auto& context : io_contexts_) {
+            context->stop();
+        }
+    }
+    started_promise_.set_value(failed);
     for (auto thread : threads) {
         ::pthread_join(thread, nullptr);
     }
@@ -156,6 +164,7 @@ void io_context_pool::shutdown() {
         context->stop();
     }
     if (neverRan) {
+        started_promise_.set_value({});
         return;
     }
     for (auto& context : io_contexts_) {
@@ -172,6 +181,7 @@ void io_context_pool::stop() {
         bool neverRan = has_run_or_stop_.compare_exchange_strong(expected, true);
         work_.clear();
         if (neverRan) {
+            started_promise_.set_value({});
             for (auto& context : io_contexts_) {
                 context->run();
             }

@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,12 +24,20 @@ public:
     io_context_pool(const io_context_pool&) = delete;
     io_context_pool& operator=(const io_context_pool&) = delete;
 
+    // Starts one thread per loop and blocks until the loops end. When a thread cannot be
+    // started the pool ends the loops it started, joins their threads, keeps the error for
+    // start_result() and returns.
     void run();
     void stop();
     // Ends the loops at once: queued handlers and pending timers are abandoned, and the
     // call waits until run() has joined its threads (it does not wait when made from one
     // of them). A pool that never ran is only marked stopped.
     void shutdown();
+
+    // Waits until run() has started every loop thread or failed to, and gives the error of a
+    // failed start (empty when every thread started, or when the pool stopped without
+    // running).
+    std::error_code start_result() const { return started_.get(); }
 
     // The executors in round-robin order.
     ExecutorWrapper* next_executor();
@@ -44,6 +53,8 @@ private:
     std::atomic<std::size_t> next_{0};
     std::promise<void> promise_;
     std::shared_future<void> done_;  // of promise_; waited on by stop and shutdown
+    std::promise<std::error_code> started_promise_;
+    std::shared_future<std::error_code> started_;  // of started_promise_
     std::atomic<bool> has_run_or_stop_{false};
     std::once_flag flag_;
     bool cpu_affinity_;

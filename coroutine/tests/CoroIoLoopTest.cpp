@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <asio/post.hpp>
 #include <atomic>
@@ -10,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -430,4 +434,36 @@ TEST_F(CoroIoLoop, SyncAwaitOnTheLoopItNeedsFailsLoudly) {
     EXPECT_EQ("do not sync await in the same executor with Lazy", message);
     // Blocking one loop for work on another is allowed.
     EXPECT_TRUE(onLoop(ex, [&] { return syncAwait(coro_io::sleep_for(1ms, loop(1))); }));
+}
+
+// A pool started where the address space holds only some of its threads' stacks reports the
+// error, ends the loops it started and returns from run(); a pool that fits starts. Each run
+// is in a child process with the address space capped a little above what it already uses.
+TEST(IoContextPoolStart, AFailedStartIsReportedAndEndsTheStartedLoops) {
+    struct Case {
+        std::size_t threads;
+        bool fails;
+    };
+    for (const Case& c : {Case{1024, true}, Case{2, false}}) {
+        SCOPED_TRACE(c.threads);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            auto pool = std::make_unique<coro_io::io_context_pool>(c.threads);
+            long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            const rlim_t cap = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{128} << 20);
+            const rlimit limit{cap, cap};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+            std::thread launcher([&pool] { pool->run(); });
+            const std::error_code failed = pool->start_result();
+            if (!failed) pool->shutdown();
+            launcher.join();  // run() has joined every loop thread it started
+            _exit(static_cast<bool>(failed) == c.fails ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }

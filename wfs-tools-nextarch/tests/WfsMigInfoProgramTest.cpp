@@ -210,6 +210,46 @@ TEST_F(WfsMigInfoProgramTest, EveryCountAtItsBoundRuns) {
     }
 }
 
+// A machine that cannot give the executor pool its threads (here the address space holds far
+// fewer than 1024 stacks) ends the command with one error line naming the count and the
+// setting, and exit status 1, on every transport; the pool's default size runs under the
+// same limit.
+TEST_F(WfsMigInfoProgramTest, AnExecutorPoolThatCannotStartItsThreadsEndsTheCommandCleanly) {
+    inodes(R"([{"path": "/m", "length": 9, "storagePolicy": 67, "fileId": 500}])");
+    const rlim_t addressSpace = rlim_t{2} << 30;
+    struct Case {
+        const char* executors;  // nullptr: the default
+        bool starts;
+    };
+    const Case cases[] = {{"1024", false}, {nullptr, true}};
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(transport) + " " + (c.executors ? c.executors : "default"));
+            std::map<std::string, std::string> settings{{"http.impl", transport}};
+            if (c.executors != nullptr) settings.emplace("async.executor.number", c.executors);
+            writeConfig(settings);
+            const auto run = wfs_tools_testing::runWiraxfsck({"-getMigFileInfo", "-path", uriOf("/m")},
+                                                             {{"WIRAXSDK_CONF_DIR", configDir().string()}},
+                                                             WIRAXFSCK_BINARY, 0, addressSpace);
+            for (const char* word : {"signal", "terminate", "Aborted"}) {
+                EXPECT_EQ(run.err.find(word), std::string::npos) << run.err;
+            }
+            const auto lines = run.lines();
+            if (c.starts) {
+                EXPECT_EQ(run.exit, 0) << run.out << run.err;
+                ASSERT_EQ(lines.size(), 2u) << run.out;
+                EXPECT_EQ(lines[0], "Get info on " + uriOf("/m") + " succeeded.");
+                continue;
+            }
+            EXPECT_EQ(run.exit, 1) << run.out << run.err;
+            ASSERT_EQ(lines.size(), 1u) << run.out;
+            EXPECT_TRUE(lines[0].starts_with("ERROR: code=")) << lines[0];
+            EXPECT_NE(lines[0].find("could not start 1024 threads for \"async.executor.number\": "), std::string::npos)
+                << lines[0];
+        }
+    }
+}
+
 TEST_F(WfsMigInfoProgramTest, CreateWritesPolicyAndStateAndKeepsTheRest) {
     inodes(R"([{"path": "/c", "length": 9, "storagePolicy": 65, "fsState": 66, "storageState": 2, "owner": "o",
                 "ownerGroup": "g", "fileId": 501, "mtime": 1700000000123}])");

@@ -1,19 +1,29 @@
 #include "wirax-store/core/WdoClientServices.h"
 
 #include <algorithm>
+#include <string>
+#include <system_error>
 
 #include "coroutine/coro_io/io_context_pool.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomResourceManager.h"
 #include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
 
-void WdoClientServices::start(const Settings& c) {
+bool WdoClientServices::start(const Settings& c, WdoHandleCtx& ctx) {
     WdoStoreCore::getInstance().setTaskConcurrency(c.rpcThreadConcurrency);
     if (c.uploadAsyncEnable || c.downloadAsyncEnable) {
         VLOG(2) << "init coroutine executor number: " << c.asyncExecutorNumber;
         // The pool starts its own threads on first use and keeps the first size.
-        coro_io::g_io_context_pool(static_cast<unsigned>(c.asyncExecutorNumber > 0 ? c.asyncExecutorNumber : 1));
+        auto& executors =
+            coro_io::g_io_context_pool(static_cast<unsigned>(c.asyncExecutorNumber > 0 ? c.asyncExecutorNumber : 1));
+        if (const std::error_code failed = executors.start_result()) {
+            const std::string message = "could not start " + std::to_string(executors.pool_size()) +
+                                        " threads for \"async.executor.number\": " + failed.message();
+            ctx.setError(WdoCode::InternalError, message.c_str());
+            return false;
+        }
     }
     const int upload = std::max(c.uploadThreadConcurrency, c.uploadAsyncConcurrency);
     VLOG(2) << "init coroutine async max upload concurrency: " << upload;
@@ -26,6 +36,7 @@ void WdoClientServices::start(const Settings& c) {
     pool.capacity.exchange(c.memoryPoolSizeMb * 1048576);
     pool.highRatio.exchange(c.memoryIoBufferSizeMaxRatio);
     pool.lowRatio.exchange(c.memoryIoBufferSizeMinRatio);
-    auto ctx = std::make_shared<WdoHandleCtx>();
-    WdoStoreCore::getInstance().getIOBufferService()->init(ctx, c.ioBuffer);
+    auto bufferCtx = std::make_shared<WdoHandleCtx>();
+    WdoStoreCore::getInstance().getIOBufferService()->init(bufferCtx, c.ioBuffer);
+    return true;
 }

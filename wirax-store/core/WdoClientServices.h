@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/memory/WdoIOBufferService.h"
 
 // The process-wide services every store context hands its settings to when it starts:
@@ -28,5 +29,6 @@ public:
         WdoIOBufferServiceConf ioBuffer;
     };
 
-    static void start(const Settings& settings);
+    // False, with the error set on ctx, when the io_context pool cannot start its threads.
+    static bool start(const Settings& settings, WdoHandleCtx& ctx);
 };

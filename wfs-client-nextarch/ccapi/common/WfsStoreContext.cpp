@@ -259,6 +259,9 @@ void WfsStoreContext::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_p
     }
     initCapSet(ctx);
     initClientService(ctx);
+    if (!ctx->isOk()) {
+        return;
+    }
     startCleanerService(ctx);
     initUser(ctx);
     if (!ctx->isOk()) {
@@ -342,7 +345,7 @@ void WfsStoreContext::initCapSet(const std::shared_ptr<WdoStoreHandleCtx>&) {
     }
 }
 
-void WfsStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>&) {
+void WfsStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
     const auto& c = *config_;
     WdoClientServices::start({c.rpcThreadConcurrency,
                               c.uploadAsyncEnable,
@@ -359,7 +362,8 @@ void WfsStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>
                               c.memoryIoBufferSizeMinRatio,
                               {c.ioBufferBackgroundThreadEnable, c.ioBufferBackgroundIntervalMilliseconds,
                                c.ioBufferShrinkIntervalMilliseconds, c.ioBufferAcquireWaitIntervalMilliseconds,
-                               c.ioBufferAcquireWaitTotalMilliseconds, 0}});
+                               c.ioBufferAcquireWaitTotalMilliseconds, 0}},
+                             *ctx);
 }
 
 void WfsStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCtx>&) {

@@ -227,6 +227,9 @@ void WdcStoreContext::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_p
         return;
     }
     initClientService(ctx);
+    if (!ctx->isOk()) {
+        return;
+    }
     startCleanerService(ctx);
     initCapSet(ctx);
     startMetrics(ctx);
@@ -262,7 +265,7 @@ void WdcStoreContext::initCredentialInfo(const std::shared_ptr<WdoStoreHandleCtx
     }
 }
 
-void WdcStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>&) {
+void WdcStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
     const auto& c = *config_;
     WdoClientServices::start({c.rpcThreadConcurrency,
                               c.uploadAsyncEnable,
@@ -279,7 +282,8 @@ void WdcStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>
                               c.memoryIoBufferSizeMinRatio,
                               {c.ioBufferBackgroundThreadEnable, c.ioBufferBackgroundIntervalMilliseconds,
                                c.ioBufferShrinkIntervalMilliseconds, c.ioBufferAcquireWaitIntervalMilliseconds,
-                               c.ioBufferAcquireWaitTotalMilliseconds, 0}});
+                               c.ioBufferAcquireWaitTotalMilliseconds, 0}},
+                             *ctx);
 }
 
 void WdcStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCtx>&) {
