@@ -1,5 +1,8 @@
 #include "wirax-base/core/WcomFixedThreadPool.h"
 
+#include <algorithm>
+#include <exception>
+
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 
@@ -19,8 +22,20 @@ WcomFixedThreadPool::~WcomFixedThreadPool() {
 const char* WcomFixedThreadPool::nameText() const { return name_ ? name_->c_str() : kWcomNullText; }
 
 void WcomFixedThreadPool::start() {
-    for (int i = 0; i < threadCount_; ++i) {
-        threads_.push_back(std::make_shared<std::thread>(&WcomFixedThreadPool::loop, queue_));
+    try {
+        threads_.reserve(static_cast<std::size_t>(std::max(threadCount_, 0)));
+        for (int i = 0; i < threadCount_; ++i) {
+            threads_.push_back(std::make_shared<std::thread>(&WcomFixedThreadPool::loop, queue_));
+        }
+    } catch (const std::exception& e) {
+        // The process could not start another thread (its address space or its thread limit
+        // is spent): the pool works with the workers it has, and with none each task runs on
+        // the thread that submits it, rather than wait in a queue no worker takes.
+        LOG(ERROR) << "Thread pool " << nameText() << " started " << threads_.size() << " of " << threadCount_
+                   << " threads: " << e.what();
+        if (threads_.empty()) {
+            queue_->stop();
+        }
     }
     stopped_ = false;
 }

@@ -2,9 +2,14 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -258,6 +263,38 @@ TEST(WcomFixedThreadPoolTest, DetachedOrUnstoppedPoolsMayBeDroppedSafely) {
     self.reset();
     EXPECT_TRUE(lastDone.wait());
     EXPECT_EQ(ran.load(), 2);
+}
+
+// A pool whose threads do not all fit in what the process may still take runs with those
+// it started, or, with none, on the submitting thread; it never ends the process. Each case
+// runs in a child whose address space is capped at its use so far and 128 MiB.
+TEST(WcomFixedThreadPoolTest, APoolThatCannotStartItsThreadsStillRunsEveryTask) {
+    for (const int threads : {1024, 2}) {
+        SCOPED_TRACE(threads);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            const rlim_t cap = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{128} << 20);
+            const rlimit limit{cap, cap};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+            std::atomic<int> ran{0};
+            {
+                WcomFixedThreadPool pool(std::make_shared<std::string>("capped"), threads, 1000);
+                pool.start();
+                for (int i = 0; i < 100; ++i) {
+                    pool.submit(poolTask([&ran] { ++ran; }));
+                }
+                pool.stop();
+            }
+            _exit(ran.load() == 100 ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 }  // namespace
