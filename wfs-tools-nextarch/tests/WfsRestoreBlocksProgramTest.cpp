@@ -339,14 +339,16 @@ TEST_F(WfsRestoreBlocksProgramTest, StoreRefusalsAndUnreadableManifests) {
     const auto result = restoreBlocks();
     EXPECT_EQ(result.exit, 1);
     const auto lines = result.lines();
-    ASSERT_EQ(lines.size(), 6u) << result.out;
+    ASSERT_EQ(lines.size(), 7u) << result.out;
     EXPECT_EQ(lines[0], restorePath("a", " from Archive"));
     EXPECT_EQ(lines[1], restorePath("a", " is in restoring"));
     EXPECT_EQ(lines[2], restorePath("b", " from Archive"));
     EXPECT_EQ(lines[3].rfind("Failed to restore " + dataUrl("b") + ", errCode:30005, errMsg: ", 0), 0u) << lines[3];
     EXPECT_NE(lines[3].find("no restores today"), std::string::npos) << lines[3];
     EXPECT_EQ(lines[4], restorePath("c", " from ColdArchive"));
-    EXPECT_EQ(lines[5],
+    // The block whose status cannot be read is named, as every block that fails is.
+    EXPECT_EQ(lines[5].rfind("Failed to restore path " + dataUrl("missing") + ", errMsg: ", 0), 0u) << lines[5];
+    EXPECT_EQ(lines[6],
               "ERROR: code=30005, message=IO error: restoreBlocks finished with failures: 2 blocks not restored; "
               "1 task files not read");
     EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/c", 30}}));
@@ -402,11 +404,15 @@ TEST_F(WfsRestoreBlocksProgramTest, LinesWorkedAtOnceShowInManifestOrder) {
     const auto result = restoreBlocks();
     EXPECT_EQ(result.exit, 1);
     auto lines = result.lines();
-    ASSERT_EQ(lines.size(), 11u) << result.out;
-    EXPECT_EQ(lines[4].rfind("Failed to restore " + dataUrl("e") + ", errCode:30005, errMsg: ", 0), 0u) << lines[4];
-    lines[4] = "<refused e>";
+    ASSERT_EQ(lines.size(), 12u) << result.out;
+    // A block whose status cannot be read is named on standard output too.
+    EXPECT_EQ(lines[1].rfind("Failed to restore path " + dataUrl("missing") + ", errMsg: ", 0), 0u) << lines[1];
+    lines[1] = "<missing>";
+    EXPECT_EQ(lines[5].rfind("Failed to restore " + dataUrl("e") + ", errCode:30005, errMsg: ", 0), 0u) << lines[5];
+    lines[5] = "<refused e>";
     EXPECT_EQ(lines, (std::vector<std::string>{
                          restorePath("a", " from Archive"),
+                         "<missing>",
                          restorePath("c", " is in restored"),
                          restorePath("d", " is in Standard"),
                          restorePath("e", " from Archive"),

@@ -564,6 +564,10 @@ TEST_F(WfsServiceTextProgramTest, TheToolsOwnWordsPrintWholeWhileTheServicesText
                 EXPECT_NE(lines[0].find(" " + path + " id 500 "), std::string::npos) << lines[0].substr(0, 300);
                 EXPECT_NE(lines[0].find(" bytes)"), std::string::npos);
                 EXPECT_LE(lines[0].size(), path.size() + WcomShownText::kMaxServiceTextBytes + 1024);
+                // The line that says the command succeeded names the path whole too.
+                const auto done = linesStartingWith(result.out, "Get info on ");
+                ASSERT_EQ(done.size(), 1u) << result.out.substr(0, 2000);
+                EXPECT_NE(done[0].find(path + " succeeded."), std::string::npos) << done[0].substr(0, 300);
                 continue;
             }
             const std::string prefix = "kvy://" + c.bucket + "/";

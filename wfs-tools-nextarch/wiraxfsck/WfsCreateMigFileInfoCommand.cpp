@@ -59,7 +59,7 @@ std::shared_ptr<WfsStatus> WfsCreateMigFileInfoCommand::doRun() {
     std::shared_ptr<WdoFileStatus> info;
     status = getMigFileInfo(store, path, info);
     if (!status->ok()) return status;
-    if (!info) return WfsStatus::IOError("No migration info returned for " + shownWord(*path));
+    if (!info) return WfsStatus::IOError("No migration info returned for " + escapeControls(*path));
     info->fsState = stateId;
     info->storagePolicy = policyId;
     return createMigFileInfo(store, path, info);

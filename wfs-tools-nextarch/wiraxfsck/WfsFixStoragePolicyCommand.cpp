@@ -175,7 +175,8 @@ std::shared_ptr<WfsStatus> WfsFixStoragePolicyCommand::doRun() {
         status = getFileStatus(storeSystem, path, fileStatus);
         if (!status->ok()) return status;
         if (!fileStatus)
-            return WfsStatus::IOError("No status returned for " + shownWord(WcomSecretMask::maskUrlSecrets(*path)));
+            return WfsStatus::IOError("No status returned for " +
+                                      escapeControls(WcomSecretMask::maskUrlSecrets(*path)));
         if (fileStatus->type == 1) return WfsStatus::IOError("Path is a directory");
         return setStorageClass(fileStatus);
     }
@@ -194,7 +195,7 @@ std::shared_ptr<WfsStatus> WfsFixStoragePolicyCommand::doRun() {
         if (!result->ok() && !firstFailure) firstFailure = result;
     }
     std::cout << "FixStoragePolicy finished recursively to" << '\n'
-              << "\tpath: " << shownWord(WcomSecretMask::maskUrlSecrets(*path)) << '\n'
+              << "\tpath: " << escapeControls(WcomSecretMask::maskUrlSecrets(*path)) << '\n'
               << "\tpolicy: " << shownWord(*policy) << '\n'
               << "\tprocessed file num: " << processedFileNum << '\n'
               << "\tfailed file num: " << failedFileNum << '\n'

@@ -21,7 +21,7 @@ std::shared_ptr<WfsStatus> WfsGetMigFileInfoCommand::doRun() {
     status = getMigFileInfo(store, path, info);
     if (!status->ok()) return status;
     // The path as typed, but never a credential it carries.
-    std::cout << "Get info on " << shownWord(WcomSecretMask::maskUrlSecrets(*path)) << " succeeded." << std::endl;
+    std::cout << "Get info on " << escapeControls(WcomSecretMask::maskUrlSecrets(*path)) << " succeeded." << std::endl;
     if (info) {
         // The service's fields bounded, the path the record names whole; one line either way.
         WdoFileStatus shown = *info;

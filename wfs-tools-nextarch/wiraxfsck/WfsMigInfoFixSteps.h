@@ -32,7 +32,7 @@ std::shared_ptr<WfsStatus> runMigInfoFix(WfsCommandBase& command, Fix&& fix) {
     if (!status->ok()) return status;
     status = fix(store, path);
     if (!status->ok()) return status;
-    std::cout << "Fsck on " << WfsCommandBase::shownWord(WcomSecretMask::maskUrlSecrets(*path)) << " succeeded."
+    std::cout << "Fsck on " << WfsCommandBase::escapeControls(WcomSecretMask::maskUrlSecrets(*path)) << " succeeded."
               << std::endl;
     return WfsStatus::OK();
 }

@@ -65,7 +65,10 @@ WfsRestoreBlocksCommand::WfsRestoreBlocksCommand() : WfsCommandBase(0) {}
 
 void WfsRestoreBlocksCommand::lineFailed(const WfsStatus& status, const std::shared_ptr<std::string>& url,
                                          LineReport& report) {
-    report.warning("Failed to restore path " + shown(url) + ", errMsg: " + status.toString());
+    // The line names the block that failed on standard output too, not only in the log.
+    const std::string line = "Failed to restore path " + shown(url) + ", errMsg: " + status.toString();
+    report.print(line);
+    report.warning(line);
     ++report.restoreFailures;
 }
 
