@@ -38,6 +38,17 @@ struct ProgramRun {
     }
 };
 
+// The address checker reserves its shadow memory up front, far beyond any address-space limit
+// a test could set: a program built with it runs without the limit, and a case that needs the
+// limit to make something fail is not built with it.
+#if defined(__SANITIZE_ADDRESS__)
+#define WIRAX_TOOL_UNDER_ADDRESS_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WIRAX_TOOL_UNDER_ADDRESS_CHECKER 1
+#endif
+#endif
+
 // Runs the program with `words` after argv[0] and the extra environment `env`, and collects
 // its standard output and exit status (-1 when it did not exit normally). With a limit, a
 // program still running after that many seconds is ended by SIGALRM (exit -1). With an
@@ -67,10 +78,12 @@ inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
         ::dup2(::fileno(errFile), STDERR_FILENO);
         for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
         if (limitSeconds > 0) ::alarm(limitSeconds);  // kept across execv
+#ifndef WIRAX_TOOL_UNDER_ADDRESS_CHECKER
         if (addressSpaceBytes > 0) {
             const rlimit limit{addressSpaceBytes, addressSpaceBytes};
             ::setrlimit(RLIMIT_AS, &limit);
         }
+#endif
         ::execv(WIRAXFSCK_BINARY, argv.data());
         _exit(127);
     }
