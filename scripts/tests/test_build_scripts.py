@@ -170,7 +170,7 @@ class ClangCheckTest(ScriptTree):
         for name in ["url_fuzzer.cpp", "base64_fuzzer.cpp", "compat/expected", "CMakeLists.txt"]:
             open(os.path.join(self.tree, "fuzz", name), "w").close()
 
-    def test_every_fuzz_target_and_the_tool_are_built_and_a_failed_build_fails_it(self):
+    def test_every_fuzz_target_is_built_and_a_failed_build_fails_it(self):
         for build_exit, want in [("0", 0), ("1", 1)]:
             with self.subTest(build_exit=build_exit):
                 open(self.log, "w").close()
