@@ -1,5 +1,7 @@
 #include "coroutine/coro_http/http_parser.h"
 
+#include "coroutine/coro_http/http_define.h"
+
 #include <array>
 #include <bit>
 #include <cstring>
@@ -279,21 +281,12 @@ int http_parser::read_content_length() {
         if (!iequal(headers_[i].name, "content-length")) {
             continue;
         }
-        std::string_view v = parserTrim(headers_[i].value);
-        // An empty value names no length either: the body's end would be a guess.
-        if (v.empty()) {
+        // The one reading every transport gives a length: an empty value names none either.
+        const auto read = content_length_of(headers_[i].value);
+        if (!read) {
             return -1;
         }
-        int64_t value = 0;
-        for (char c : v) {
-            if (c < '0' || c > '9') {
-                return -1;
-            }
-            if (value > (std::numeric_limits<int64_t>::max() - (c - '0')) / 10) {
-                return -1;
-            }
-            value = value * 10 + (c - '0');
-        }
+        const auto value = static_cast<int64_t>(*read);
         if (seen && value != length) {
             return -1;
         }
