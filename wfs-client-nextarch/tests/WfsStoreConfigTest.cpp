@@ -376,6 +376,9 @@ TEST(WfsStoreConfigTest, AValueThatDoesNotParseNamesItsKey) {
          "from 1 to 2147483647."},
         {"retry.interval.millisecond", "",
          "Invalid configure item: \"retry.interval.millisecond\", value: , expected a value from 0 to 2147483647."},
+        // A transport is named exactly: "CURL" is none.
+        {"fs.tqr.http.impl", "CURL",
+         "Invalid configure item: \"fs.tqr.http.impl\", value: CURL, expected one of coro, curl, brpc."},
         {"fs.tqr.https.enable", "maybe",
          "Invalid configure item: \"fs.tqr.https.enable\", value: maybe, expected true, false, 1 or 0."},
         {"fs.tqr.default.blocksize", "1x",

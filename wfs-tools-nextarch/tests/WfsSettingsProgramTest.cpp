@@ -86,8 +86,12 @@ TEST_F(WfsSettingsProgramTest, AValueNoSettingTakesIsOneLineNamingTheKeyAndWhatI
     };
     const Case cases[] = {
         // Numbers in decimal only, named as written.
-        {{"fs.tqr.retry.count = five"}, {}, "\"fs.tqr.retry.count\", value: five, expected a value from 0 to 2147483647."},
-        {{"fs.tqr.retry.count = 0x10"}, {}, "\"fs.tqr.retry.count\", value: 0x10, expected a value from 0 to 2147483647."},
+        {{"fs.tqr.retry.count = five"},
+         {},
+         "\"fs.tqr.retry.count\", value: five, expected a value from 0 to 2147483647."},
+        {{"fs.tqr.retry.count = 0x10"},
+         {},
+         "\"fs.tqr.retry.count\", value: 0x10, expected a value from 0 to 2147483647."},
         {{"fs.tqr.max.connections.per.host = 0200001"},
          {},
          "\"fs.tqr.max.connections.per.host\", value: 0200001, expected a value from 0 to 65536."},
@@ -114,7 +118,9 @@ TEST_F(WfsSettingsProgramTest, AValueNoSettingTakesIsOneLineNamingTheKeyAndWhatI
          {},
          "\"fs.wdo.metrics.dynamic.label.size\", value: 1048577, expected a value from 1 to 1048576."},
         // The object store's part size and listing version, and both signer versions.
-        {{"fs.kvy.blocklet.size.mb = 0"}, {}, "\"fs.kvy.blocklet.size.mb\", value: 0, expected a value from 1 to 5120."},
+        {{"fs.kvy.blocklet.size.mb = 0"},
+         {},
+         "\"fs.kvy.blocklet.size.mb\", value: 0, expected a value from 1 to 5120."},
         {{"fs.wdo.blocklet.size.mb = 5121"},
          {},
          "\"fs.wdo.blocklet.size.mb\", value: 5121, expected a value from 1 to 5120."},
@@ -163,8 +169,10 @@ TEST_F(WfsSettingsProgramTest, AValueNoSettingTakesIsOneLineNamingTheKeyAndWhatI
          {},
          "\"fs.kvy.metrics.file.json.size\", value: -5, expected a value from 0 to 1073741824."},
         // The command line's value wins over the file's in both spellings, and is the one judged.
-        {{"fs.tqr.retry.count = 1"}, {"retry.count=-2"}, "\"retry.count\", value: -2, expected a value from 0 to "
-                                                          "2147483647."},
+        {{"fs.tqr.retry.count = 1"},
+         {"retry.count=-2"},
+         "\"retry.count\", value: -2, expected a value from 0 to "
+         "2147483647."},
     };
     for (const char* transport : kTransports) {
         for (const auto& c : cases) {
