@@ -155,7 +155,7 @@ TEST_F(WfsSettingsProgramTest, AValueNoSettingTakesIsOneLineNamingTheKeyAndWhatI
         {{"fs.tqr.retry.count = 1", "retry.count = -1"},
          {},
          "\"retry.count\", value: -1, expected a value from 0 to 2147483647."},
-        {{"retry.count = 1", "fs.tqr.retry.count = 010", "fs.tqr.namespace.ns1.retry.count = 1",
+        {{"retry.count = 1", "fs.tqr.retry.count = 010", "fs.tqr.namespace.ns1.timeout.millisecond = 100",
           "fs.tqr.timeout.millisecond = -5"},
          {},
          "\"fs.tqr.timeout.millisecond\", value: -5, expected a value from 1 to 2147483647."},
@@ -182,7 +182,8 @@ TEST_F(WfsSettingsProgramTest, AValueNoSettingTakesIsOneLineNamingTheKeyAndWhatI
             const auto run = runWith(transport, c.lines, c.extra);
             EXPECT_EQ(run.exit, 1);
             const auto lines = run.lines();
-            ASSERT_EQ(lines.size(), 1u) << run.out;
+            EXPECT_EQ(lines.size(), 1u) << run.out;
+            if (lines.size() != 1) continue;
             EXPECT_TRUE(lines[0].starts_with("ERROR: code=1008, message=")) << lines[0];
             EXPECT_NE(lines[0].find("Invalid configure item: " + c.refusal), std::string::npos) << lines[0];
             EXPECT_EQ(requestsSoFar(), before) << "a service was sent a request";
@@ -215,7 +216,8 @@ TEST_F(WfsSettingsProgramTest, DecimalValuesWithinTheirRangesRun) {
             EXPECT_EQ(run.exit, 0) << run.out << run.err;
             // The journals see a command that runs: their silence above is the refusal's.
             EXPECT_GT(requestsSoFar(), before);
-            ASSERT_EQ(run.lines().size(), 2u) << run.out;
+            EXPECT_EQ(run.lines().size(), 2u) << run.out;
+            if (run.lines().empty()) continue;
             EXPECT_EQ(run.lines()[0], "Get info on " + uriOf("/m") + " succeeded.");
         }
     }
@@ -252,7 +254,7 @@ TEST_F(WfsSettingsProgramTest, AKeyThatNamesNoSettingIsWarnedAbout) {
         const bool text = c.key.ends_with("key") || c.key.ends_with("format");
         const auto run = runWith("coro", {c.key + " = " + (text ? "JSON" : "100")});
         EXPECT_EQ(run.exit, 0) << run.out;
-        ASSERT_EQ(run.lines().size(), 2u) << run.out;
+        EXPECT_EQ(run.lines().size(), 2u) << run.out;
         const std::string warning = "Unknown configure item: \"" + c.key + "\" names no setting; it is not used.";
         EXPECT_EQ(logged().find(warning) != std::string::npos, c.unknown) << logged();
         EXPECT_EQ(run.out.find("Unknown configure item"), std::string::npos) << run.out;
