@@ -433,16 +433,13 @@ bool wdoApplyDescriptor(WdoOptions& options, const std::shared_ptr<WdoOptionConf
         // The checker names the number it judged; the line names the text as written
         // ("0200001", "+5"), never a value nobody wrote.
         const auto status = ctx->getStatus();
-        if (found != options.getAll().end() && status->message) {
-            const std::string judged =
-                "Invalid configure item: \"" + shown + "\", value: " + std::to_string(*descriptor->member);
-            const std::string& written = found->second;
-            if (written != std::to_string(*descriptor->member) && status->message->starts_with(judged)) {
-                ctx->setError(status->code,
-                              std::make_shared<std::string>(
-                                  judged.substr(0, judged.size() - std::to_string(*descriptor->member).size()) +
-                                  wdoShownValue(shown, written) + status->message->substr(judged.size())));
-            }
+        const std::string head = "Invalid configure item: \"" + shown + "\", value: ";
+        const std::string judged = std::to_string(*descriptor->member);
+        if (found != options.getAll().end() && found->second != judged && status->message &&
+            status->message->starts_with(head + judged)) {
+            ctx->setError(status->code,
+                          std::make_shared<std::string>(head + wdoShownValue(shown, found->second) +
+                                                        status->message->substr(head.size() + judged.size())));
         }
     }
     return false;
