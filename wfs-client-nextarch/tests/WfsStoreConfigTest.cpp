@@ -359,7 +359,7 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
     }
 }
 
-// A value that is no number names its key, as written, beside the reason.
+// A value that is no number names its key, as written, and what the key takes.
 TEST(WfsStoreConfigTest, AValueThatDoesNotParseNamesItsKey) {
     struct Case {
         const char* key;
@@ -367,15 +367,23 @@ TEST(WfsStoreConfigTest, AValueThatDoesNotParseNamesItsKey) {
         const char* message;
     };
     const Case cases[] = {
-        {"fs.tqr.retry.count", "abc", "Invalid configure item: \"fs.tqr.retry.count\": Invalid int64_t type: abc"},
+        {"fs.tqr.retry.count", "abc",
+         "Invalid configure item: \"fs.tqr.retry.count\", value: abc, expected a value from 0 to 2147483647."},
+        {"fs.tqr.retry.count", "0x10",
+         "Invalid configure item: \"fs.tqr.retry.count\", value: 0x10, expected a value from 0 to 2147483647."},
         {"fs.tqr.namespace.n1.timeout.millisecond", "3000000000",
          "Invalid configure item: \"fs.tqr.namespace.n1.timeout.millisecond\", value: 3000000000, expected a value "
          "from 1 to 2147483647."},
         {"retry.interval.millisecond", "",
-         "Invalid configure item: \"retry.interval.millisecond\": Invalid int64_t type: "},
-        {"fs.tqr.https.enable", "maybe", "Invalid configure item: \"fs.tqr.https.enable\": Invalid bool type: maybe"},
+         "Invalid configure item: \"retry.interval.millisecond\", value: , expected a value from 0 to 2147483647."},
+        // A transport is named exactly: "CURL" is none.
+        {"fs.tqr.http.impl", "CURL",
+         "Invalid configure item: \"fs.tqr.http.impl\", value: CURL, expected one of coro, curl, brpc."},
+        {"fs.tqr.https.enable", "maybe",
+         "Invalid configure item: \"fs.tqr.https.enable\", value: maybe, expected true, false, 1 or 0."},
         {"fs.tqr.default.blocksize", "1x",
-         "Invalid configure item: \"fs.tqr.default.blocksize\": Invalid int64_t type: 1x"},
+         "Invalid configure item: \"fs.tqr.default.blocksize\", value: 1x, expected a value from 512 to "
+         "9223372036854775807."},
     };
     for (const auto& c : cases) {
         auto l = load({{c.key, c.value}}, "tqr", "n1");

@@ -257,13 +257,13 @@ TEST_F(WfsStoreSystemTest, PerformRunsCallsToTheirEnd) {
 
 TEST_F(WfsStoreSystemTest, PerRequestOptionsFromTheContext) {
     auto s = store(config(
-        {{"fs.tqr.user.agent.module", "fsck"}, {"fs.tqr.http.impl", "CURL"}, {"fs.tqr.getFileInfo.timeout", "4000"}}));
+        {{"fs.tqr.user.agent.module", "fsck"}, {"fs.tqr.http.impl", "coro"}, {"fs.tqr.getFileInfo.timeout", "4000"}}));
     ASSERT_TRUE(s);
     auto context = s->getWfsStoreContext();
     auto options = context->getWfsHttpOptions(nullptr, false);
     EXPECT_EQ(*options->getEndpoint(), emulator().endpoint());
     EXPECT_EQ(*options->getAccessMethod(), "ENDPOINT");
-    EXPECT_EQ(options->getHttpLib(), WDO_HTTP_LIB_CORO);  // "CURL" is not "curl"
+    EXPECT_EQ(options->getHttpLib(), WDO_HTTP_LIB_CORO);
     EXPECT_EQ(options->getSignerVersion(), 4);
     EXPECT_EQ(*options->getRegion(), "cn-test");
     EXPECT_EQ(*options->getBucket(), "ns1");

@@ -16,7 +16,7 @@ int WfsCmdRunnerBase::run() {
     std::shared_ptr<WfsStatus> failure;
     std::shared_ptr<WfsCommandBase> command;
     if (word.empty() || word[0] != '-') {
-        failure = WfsStatus::InvalidArgument("command name must starts with '-'");
+        failure = WfsStatus::InvalidArgument("command name must start with '-'");
     } else if (word.size() == 1) {
         failure = WfsStatus::InvalidArgument("command name is empty.");
     } else {

@@ -472,14 +472,28 @@ TEST_F(WdcObjectWritersEmulatorTest, DirectUploadAndWritesDoNotMix) {
     EXPECT_EQ(stagedFiles(), 0u);
 }
 
-// A part size that is not positive, or too large to shift, is refused before anything is staged.
+// A part size that is not positive, or larger than any store takes, is refused when the
+// store starts, naming the key and its range: no writer opens and nothing is staged.
 TEST_F(WdcObjectWritersEmulatorTest, BadPartSizesAreRefused) {
-    for (const char* mb : {"0", "-1", "5121", "9223372036854775807"}) {
+    for (const std::string mb : {"0", "-1", "5121", "9223372036854775807", "0x10"}) {
         SCOPED_TRACE(mb);
-        auto s = store("kvy", {{"fs.wdo.blocklet.size.mb", mb}});
-        auto opened = open(s, "kvy://test-bucket/bad/size", 0x2 | 0x1);
-        EXPECT_FALSE(opened.ctx->isOk());
-        EXPECT_NE(wrMessage(opened.ctx).find("Invalid blocklet.size.mb"), std::string::npos) << wrMessage(opened.ctx);
+        auto config = std::make_shared<WdcStoreConfig>();
+        config->storeUri = callStr("kvy://test-bucket/");
+        for (const auto& [key, value] :
+             std::map<std::string, std::string>{{"fs.wdo.endpoint", emulator().endpoint()},
+                                                {"fs.wdo.second.level.domain.enable", "true"},
+                                                {"fs.wdo.accessKeyId", "test-ak"},
+                                                {"fs.wdo.accessKeySecret", "test-sk"},
+                                                {"fs.wdo.tmp.data.cleaner.enable", "false"},
+                                                {"fs.wdo.tmp.data.dirs", tmp_.path()},
+                                                {"fs.wdo.blocklet.size.mb", mb}}) {
+            config->setString(key, value);
+        }
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        EXPECT_FALSE(WdoStoreService::getInstance()->getRepository()->getStore(ctx, config));
+        ASSERT_TRUE(ctx->getStatus()->message);
+        EXPECT_EQ(*ctx->getStatus()->message, "Invalid configure item: \"fs.wdo.blocklet.size.mb\", value: " + mb +
+                                                  ", expected a value from 1 to 5120.");
         EXPECT_EQ(stagedFiles(), 0u);
     }
 }

@@ -419,6 +419,38 @@ TEST(WdcStoreConfigTest, CacheKeyKeepsTheTokenOut) {
     EXPECT_EQ(*anonymous.getCacheKey(), "URI:;HASH:0");
 }
 
+// A setting that names a choice takes its names exactly, and a value written in a spelling
+// that another one shadows is judged by the same rule: each refusal names the key as written.
+TEST(WdcStoreConfigTest, ChoicesAndShadowedSpellingsAreJudged) {
+    struct Case {
+        std::map<std::string, std::string> values;
+        std::string refusal;  // empty: loads
+    };
+    const Case cases[] = {
+        {{{"fs.kvy.http.impl", "curl"}}, ""},
+        {{{"fs.wdo.http.impl", "brpc"}, {"fs.kvy.http.impl", "coro"}}, ""},
+        {{{"fs.wdo.http.impl", "CURL"}}, "\"fs.wdo.http.impl\", value: CURL, expected one of coro, curl, brpc."},
+        {{{"fs.wdo.http.impl", "curl"}, {"fs.kvy.http.impl", "crul"}},
+         "\"fs.kvy.http.impl\", value: crul, expected one of coro, curl, brpc."},
+        {{{"fs.kvy.bucket.b1.retry.count", "1"}, {"fs.wdo.retry.count", "0x1"}},
+         "\"fs.wdo.retry.count\", value: 0x1, expected a value from 0 to 2147483647."},
+        {{{"fs.kvy.bucket.b1.signer.version", "2"}, {"fs.kvy.signer.version", "3"}},
+         "\"fs.kvy.signer.version\", value: 3, expected one of 0, 1, 2, 4."},
+        // Another bucket's spelling is that bucket's to judge (a warning), never this one's.
+        {{{"fs.kvy.bucket.b2.http.impl", "crul"}}, ""},
+        // An alias group's earlier key is a spelling too.
+        {{{"fs.kvy.memory.pool.size.max.mb", "1"}, {"fs.kvy.memory.buffer.size.max.mb", "-1"}},
+         "\"fs.kvy.memory.buffer.size.max.mb\", value: -1, expected a value from 0 to 1048576."},
+    };
+    for (const auto& c : cases) {
+        auto l = cfgLoad(cfgWith(c.values));
+        const auto message = l.ctx->getStatus()->message;
+        EXPECT_EQ(l.ctx->isOk() || !message ? std::string() : *message,
+                  c.refusal.empty() ? "" : "Invalid configure item: " + c.refusal)
+            << ::testing::PrintToString(c.values);
+    }
+}
+
 TEST(WdcStoreConfigTest, ListTypeTwoSelectsVersionTwo) {
     for (const auto& [value, type] : std::map<std::string, int>{{"2", 2}, {"0", 0}, {"3", 3}}) {
         auto l = cfgLoad(cfgWith({{"fs.kvy.list.type", value}}));
@@ -472,7 +504,7 @@ TEST(WdcStoreConfigTest, EachProfileFallsBackToItsOwnDefaults) {
         {"fs.kvy.read.readahead.prefetch.size.max", "1048576", false, "maxPrefetchSize", "1048576"},
         {"fs.kvy.read.readahead.prefetch.size.max", "1048576", true, "maxPrefetchSize", "67108864"},
         {"fs.kvy.read.profile.columnar.readahead.prefetch.size.max", "5", true, "maxPrefetchSize", "5"},
-        {"fs.kvy.read.readahead.distance.min", "-5", false, "minPrefetchDistance", "-5"},
+        {"fs.kvy.read.readahead.distance.min", "5", false, "minPrefetchDistance", "5"},
         {"fs.kvy.read.readahead.prefetch.increase.rate", "1.5", false, "increaseRate", "1.500000"},
         {"fs.kvy.read.readahead.cold.start", "false", false, "coldStart", "0"},
         {"fs.kvy.read.readahead.prefetcher.version", "fixed_block", false, "version", "fixed_block"},

@@ -199,7 +199,7 @@ TEST(WdcStoreContextTest, ObjectHttpOptionsFromTheConfiguration) {
         {"kvy", {}, true, WDO_HTTP_LIB_CORO, WDC_OBJECT_TYPE_KVY, 90000, true},
         {"kvy", {{"fs.wdo.io.timeout.millisecond", "1"}}, true, WDO_HTTP_LIB_CORO, WDC_OBJECT_TYPE_KVY, 1, true},
         {"s3", {{"fs.wdo.http.impl", "curl"}}, false, WDO_HTTP_LIB_CURL, WDC_OBJECT_TYPE_S3, 30000, false},
-        {"KVY", {{"fs.wdo.http.impl", "CURL"}}, false, WDO_HTTP_LIB_CORO, WDC_OBJECT_TYPE_S3, 30000, true},
+        {"KVY", {{"fs.wdo.http.impl", "coro"}}, false, WDO_HTTP_LIB_CORO, WDC_OBJECT_TYPE_S3, 30000, true},
         {"cos", {{"fs.wdo.http.impl", "brpc"}}, false, WDO_HTTP_LIB_BRPC, WDC_OBJECT_TYPE_S3, 30000, false},
         {"kvy", {{"fs.wdo.upload.async.enable", "false"}}, false, WDO_HTTP_LIB_CORO, WDC_OBJECT_TYPE_KVY, 30000, false},
     };

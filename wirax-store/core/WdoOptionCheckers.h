@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 
 // Checkers of configuration values. Each refuses a value with code 1008 and a message that
@@ -32,6 +34,9 @@ public:
     // 64 bits the pool counts in.
     static constexpr long long kMaxBufferBytes = 1073741824;
     static constexpr long long kMaxMemoryPoolMb = 1048576;
+    // The series one labelled metric may hold: a million of a few hundred bytes each stay
+    // within some hundreds of MiB.
+    static constexpr long long kMaxMetricSeries = 1048576;
 
     // Accepts value >= N.
     template <typename T, long long N>
@@ -67,6 +72,42 @@ public:
         ctx->setError(WdoCode::OptionParseError, std::make_shared<std::string>(text.str()));
     }
 
+    // Accepts one of Values: a number that names a choice (a version), not a quantity.
+    template <typename T, long long... Values>
+    static void checkOneOf(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, T value) {
+        static_assert(sizeof...(Values) > 1, "a choice of one is a constant");
+        if (((value == static_cast<T>(Values)) || ...)) {
+            return;
+        }
+        std::ostringstream text;
+        text << head(key) << value << ", expected one of ";
+        const char* separator = "";
+        ((text << separator << Values, separator = ", "), ...);
+        text << ".";
+        ctx->setError(WdoCode::OptionParseError, std::make_shared<std::string>(text.str()));
+    }
+
+    // Accepts one of the names a text setting takes, compared exactly (case matters).
+    static void checkChoice(std::shared_ptr<WdoHandleCtx>& ctx, const std::string& key, const std::string& value,
+                            std::initializer_list<const char*> names) {
+        std::string expected;
+        for (const char* name : names) {
+            if (value == name) {
+                return;
+            }
+            expected += (expected.empty() ? "" : ", ") + std::string(name);
+        }
+        ctx->setError(WdoCode::OptionParseError,
+                      std::make_shared<std::string>(head(key) + WcomShownText::shownWord(value) + ", expected one of " +
+                                                    expected + "."));
+    }
+
+    // The HTTP transports a client may name: the coroutine one (the default), libcurl's and
+    // the Beast channel's.
+    static void checkHttpImpl(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, std::string value) {
+        checkChoice(ctx, key, value, {"coro", "curl", "brpc"});
+    }
+
     static void checkStringEmpty(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, std::string value) {
         if (!value.empty()) {
             return;
@@ -94,4 +135,10 @@ inline constexpr auto kBufferBytes = WdoOptionCheckers::checkRange<int32_t, 1, W
 inline constexpr auto kMergedBytes =
     WdoOptionCheckers::checkRange<int32_t, std::numeric_limits<int32_t>::min(), WdoOptionCheckers::kMaxBufferBytes>;
 inline constexpr auto kPoolMb = WdoOptionCheckers::checkRange<int64_t, 0, WdoOptionCheckers::kMaxMemoryPoolMb>;
+// The metrics service: its level (0 off, 1 the process's own metrics, 2 with each bucket's,
+// 3 every metric), the bytes of one JSON dump (a text held whole) and the series one
+// labelled metric may hold (each kept in memory while it lives).
+inline constexpr auto kMetricsLevel = WdoOptionCheckers::checkRange<int32_t, 0, 3>;
+inline constexpr auto kMetricsJsonBytes = WdoOptionCheckers::checkRange<int64_t, 0, WdoOptionCheckers::kMaxBufferBytes>;
+inline constexpr auto kMetricsSeries = WdoOptionCheckers::checkRange<int64_t, 1, WdoOptionCheckers::kMaxMetricSeries>;
 }  // namespace WdoBoundChecks

@@ -12,6 +12,7 @@
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 
 namespace {
@@ -29,7 +30,9 @@ void wdoOptionFail(std::shared_ptr<WdoHandleCtx>& ctx, const char* prefix, const
     }
 }
 
-// strtoll in base 0 over the whole text; -1 with the error set on failure.
+// A whole decimal integer (leading blanks and one sign allowed, as strtoll takes them); -1
+// with the error set on failure. Settings are written in decimal: a leading 0 is no octal
+// and "0x" no hexadecimal, so "010" is ten and "0x10" is refused.
 bool wdoParseInt64(std::shared_ptr<WdoHandleCtx>& ctx, const char* text, const std::string* key, int64_t& out) {
     if (text == nullptr || *text == '\0') {
         wdoOptionFail(ctx, "Invalid int64_t type: ", text ? text : "", key);
@@ -38,7 +41,7 @@ bool wdoParseInt64(std::shared_ptr<WdoHandleCtx>& ctx, const char* text, const s
     }
     errno = 0;
     char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 0);
+    const long long value = std::strtoll(text, &end, 10);
     if (errno == EINVAL || end == nullptr || *end != '\0' || end == text) {
         wdoOptionFail(ctx, "Invalid int64_t type: ", text, key);
         out = -1;
@@ -297,6 +300,11 @@ void WdoOptions::setupDoubleOption(double* member, std::string key, double defau
 
 namespace {
 
+// A value as a refusal quotes it: a credential's hidden, a long one cut.
+std::string wdoShownValue(const std::string& key, const std::string& text) {
+    return WcomShownText::shownWord(WcomSecretMask::maskValue(key, text));
+}
+
 // Which side of T's range a text that reads as a whole integer lies beyond: 1 above, -1
 // below, 0 inside it or not a number.
 template <typename T>
@@ -306,7 +314,7 @@ int wdoBeyondType(const char* text) {
     }
     errno = 0;
     char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 0);
+    const long long value = std::strtoll(text, &end, 10);
     if (errno == EINVAL || end == nullptr || end == text || *end != '\0') {
         return 0;
     }
@@ -387,24 +395,24 @@ bool wdoApplyDescriptor(WdoOptions& options, const std::shared_ptr<WdoOptionConf
     matched = true;
     const auto found = options.find(descriptor->key);
     const std::string shown = found != options.getAll().end() ? options.writtenAs(found->first) : descriptor->key;
+    constexpr bool kInteger = std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>;
     auto parsed = std::make_shared<WdoHandleCtx>();
     *descriptor->member = read(parsed, descriptor->key, descriptor->defaultValue);
     if (!parsed->isOk()) {
         if (ctx) {
-            int side = 0;
-            std::string text;
-            if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) {
-                if (found != options.getAll().end()) {
-                    text = found->second;
-                    side = wdoBeyondType<T>(text.c_str());
-                }
-            }
+            const std::string text = found != options.getAll().end() ? found->second : std::string();
             const auto status = parsed->getStatus();
             std::string message;
-            if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) {
-                if (side != 0) {
-                    message = wdoBeyondTypeRefusal<T>(descriptor->checker, shown, text, side);
-                }
+            if constexpr (kInteger) {
+                // A number past the type is judged on its side; any other text that is no
+                // decimal number gets the same words, so that the line names what the key
+                // takes rather than how the text failed to parse.
+                const int side = wdoBeyondType<T>(text.c_str());
+                message = wdoBeyondTypeRefusal<T>(descriptor->checker, shown, wdoShownValue(shown, text),
+                                                  side != 0 ? side : 1);
+            } else if constexpr (std::is_same_v<T, bool>) {
+                message = "Invalid configure item: \"" + shown + "\", value: " + wdoShownValue(shown, text) +
+                          ", expected true, false, 1 or 0.";
             }
             if (message.empty()) {
                 message = "Invalid configure item: \"" + shown + "\": " + (status->message ? *status->message : "");
@@ -418,7 +426,23 @@ bool wdoApplyDescriptor(WdoOptions& options, const std::shared_ptr<WdoOptionConf
         return true;
     }
     descriptor->checker(ctx, shown, *descriptor->member);
-    return !ctx || ctx->isOk();
+    if (!ctx || ctx->isOk()) {
+        return true;
+    }
+    if constexpr (kInteger) {
+        // The checker names the number it judged; the line names the text as written
+        // ("0200001", "+5"), never a value nobody wrote.
+        const auto status = ctx->getStatus();
+        const std::string head = "Invalid configure item: \"" + shown + "\", value: ";
+        const std::string judged = std::to_string(*descriptor->member);
+        if (found != options.getAll().end() && found->second != judged && status->message &&
+            status->message->starts_with(head + judged)) {
+            ctx->setError(status->code,
+                          std::make_shared<std::string>(head + wdoShownValue(shown, found->second) +
+                                                        status->message->substr(head.size() + judged.size())));
+        }
+    }
+    return false;
 }
 
 }  // namespace

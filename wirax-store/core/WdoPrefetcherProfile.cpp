@@ -61,7 +61,8 @@ void WdoPrefetcherProfile::setup(WdoOptions& o, WdoPrefetcherProfile& p, const s
     auto key = [&prefix](const char* suffix) { return prefix + suffix; };
     o.setupBoolOption(&p.preadEnable, key("readahead.pread.enable"), d.preadEnable);
     o.setupStringOption(&p.prefetcherVersion, key("readahead.prefetcher.version"), d.prefetcherVersion);
-    o.setupInt64Option(&p.sequenceAmbiguityRange, key("sequence.ambiguity.range"), d.sequenceAmbiguityRange);
+    o.setupInt64Option(&p.sequenceAmbiguityRange, key("sequence.ambiguity.range"), d.sequenceAmbiguityRange,
+                       WdoOptionCheckers::checkRange<int64_t, 0, std::numeric_limits<int64_t>::max()>);
     o.setupInt32Option(&p.bufferSize, key("buffer.size"), d.bufferSize, kBytes);
     // Any count: 0 or less is no read-ahead.
     o.setupInt32Option(&p.maxBufferCount, key("readahead.max.buffer.count"), d.maxBufferCount);
@@ -70,7 +71,8 @@ void WdoPrefetcherProfile::setup(WdoOptions& o, WdoPrefetcherProfile& p, const s
     o.setupInt32Option(&p.prefetchSizeMax, key("readahead.prefetch.size.max"), d.prefetchSizeMax, kBytes);
     o.setupDoubleOption(&p.prefetchIncreaseRate, key("readahead.prefetch.increase.rate"), d.prefetchIncreaseRate);
     o.setupDoubleOption(&p.prefetchDecreaseRate, key("readahead.prefetch.decrease.rate"), d.prefetchDecreaseRate);
-    o.setupInt32Option(&p.distanceMin, key("readahead.distance.min"), d.distanceMin);
+    o.setupInt32Option(&p.distanceMin, key("readahead.distance.min"), d.distanceMin,
+                       WdoOptionCheckers::checkRange<int32_t, 0, kInt32Max>);
     o.setupDoubleOption(&p.distanceRatio, key("readahead.distance.ratio"), d.distanceRatio);
     o.setupInt32Option(&p.downloadSplits, key("readahead.download.splits"), d.downloadSplits,
                        WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>);
@@ -82,7 +84,9 @@ void WdoPrefetcherProfile::setup(WdoOptions& o, WdoPrefetcherProfile& p, const s
     o.setupStringOption(&p.avoidStampede, key("readahead.prefetcher.avoid.stampede"), d.avoidStampede);
     o.setupBoolOption(&p.cleanFullyAccessedBlockEnable, key("readahead.clean.fully.accessed.block.enable"),
                       d.cleanFullyAccessedBlockEnable);
-    o.setupInt32Option(&p.secondChanceCapacity, key("readahead.second.chance.capacity"), d.secondChanceCapacity);
+    // Bytes of blocks kept for a second read: memory, as a buffer is.
+    o.setupInt32Option(&p.secondChanceCapacity, key("readahead.second.chance.capacity"), d.secondChanceCapacity,
+                       WdoOptionCheckers::checkRange<int32_t, 0, WdoOptionCheckers::kMaxBufferBytes>);
     o.setupBoolOption(&p.cleanIdleBlockEnable, key("readahead.clean.idle.block.enable"), d.cleanIdleBlockEnable);
     o.setupInt32Option(&p.cleanIdleBlockSeconds, key("readahead.clean.idle.block.seconds"), d.cleanIdleBlockSeconds,
                        WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>);

@@ -2,6 +2,7 @@
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomUtil.h"
+#include "wirax-store/core/WdoHandleCtx.h"
 
 uint64_t WdoStoreConfig::hashText(const std::string& text) {
     constexpr uint64_t m = 0xc6a4a7935bd1e995ULL;
@@ -65,6 +66,34 @@ void WdoStoreConfig::warnOtherScopes(const std::string& root, const std::string&
             if (refusal.find(named) != std::string::npos) {
                 LOG(WARNING) << refusal << " This setting of another namespace or bucket is not used here.";
                 break;
+            }
+        }
+    }
+}
+
+void WdoStoreConfig::checkShadowedSpellings(const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& scope,
+                                            const ScopeCheck& check) {
+    for (const auto& descriptor : getDescriptors()) {
+        if (!descriptor) {
+            continue;
+        }
+        bool used = false;
+        for (const auto& spelling : spellingsOf(descriptor->key)) {
+            const auto it = getAll().find(spelling);
+            if (it == getAll().end()) {
+                continue;
+            }
+            if (!used) {
+                used = true;  // the spelling find() answers with: load() judged it
+                continue;
+            }
+            if (repeatsAnotherSpelling(spelling)) {
+                continue;
+            }
+            const std::string refusal = check(scope, spelling, it->second);
+            if (refusal.find("\"" + spelling + "\"") != std::string::npos) {
+                ctx->setError(WdoCode::OptionParseError, std::make_shared<std::string>(refusal));
+                return;
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoOptions.h"
@@ -117,6 +118,17 @@ protected:
     // may hold dots, so each way of reading the key as scope and setting is tried, shortest
     // scope first, and the first refusal that names the key is the one reported.
     void warnOtherScopes(const std::string& root, const std::string& ownPrefix, const ScopeCheck& check);
+
+    // The keys `key` may be written under, in the order find() tries them: the first one set
+    // is the one used. The base knows one spelling.
+    virtual std::vector<std::string> spellingsOf(const std::string& key) const { return {key}; }
+    // Checks every spelling of a setting that find() passes over because an earlier one is
+    // set (the scoped or prefixed form wins), by the rule of that setting: `check` loads a
+    // configuration of this scope, `scope`, with that key alone. The first refusal that
+    // names the key ends the load with it, so that no value written in the file is dropped
+    // without a word. A key that only repeats another spelling's value is judged as written.
+    void checkShadowedSpellings(const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& scope,
+                                const ScopeCheck& check);
 
     std::shared_ptr<std::string> cacheKey_;
 

@@ -30,11 +30,15 @@ TEST(WdoOptionsTest, Int32Readers) {
     };
     const Case cases[] = {
         {nullptr, 7, 7, ""},
-        {"0x10", 16, 16, ""},
-        {"010", 8, 8, ""},
+        // Decimal only: a leading 0 is no octal and 0x no hexadecimal.
+        {"0x10", -1, 7, "Invalid int64_t type: 0x10"},
+        {"0X1f", -1, 7, "Invalid int64_t type: 0X1f"},
+        {"010", 10, 10, ""},
+        {"-010", -10, -10, ""},
+        {"08", 8, 8, ""},
+        {"0200001", 200001, 200001, ""},
         {" 12", 12, 12, ""},
         {"-15", -15, -15, ""},
-        {"08", -1, 7, "Invalid int64_t type: 08"},
         {"12 ", -1, 7, "Invalid int64_t type: 12 "},
         {"abc", -1, 7, "Invalid int64_t type: abc"},
         {"", -1, 7, "Invalid int64_t type: "},
@@ -224,7 +228,8 @@ TEST(WdoOptionsTest, LoadStopsAfterTheNextChecker) {
     EXPECT_EQ(options.b, 5);
     EXPECT_FALSE(options.c);  // not reached
     EXPECT_EQ(outcomeOf(ctx).code, 1008);
-    EXPECT_EQ(outcomeOf(ctx).message, "Invalid configure item: \"a\": Invalid int64_t type: abc");
+    EXPECT_EQ(outcomeOf(ctx).message,
+              "Invalid configure item: \"a\", value: abc, expected a value from -2147483648 to 2147483647.");
 }
 
 // A configuration that looks keys up under other names: the errors of a load name the key
@@ -257,7 +262,18 @@ TEST(WdoOptionsTest, LoadErrorsNameTheKeyAsTheConfigurationSpellsIt) {
         {{{"fs.x.limit", "-5"}, {"limit", "3"}},
          "Invalid configure item: \"fs.x.limit\", value: -5, expected a value from 1 to 10."},
         {{{"fs.x.wide", "-2"}}, "Invalid configure item: \"fs.x.wide\", value: -2, expected a value from -1 to 10."},
-        {{{"fs.x.limit", "abc"}}, "Invalid configure item: \"fs.x.limit\": Invalid int64_t type: abc"},
+        // Text that is no decimal number names the range too, with the text as written.
+        {{{"fs.x.limit", "abc"}}, "Invalid configure item: \"fs.x.limit\", value: abc, expected a value from 1 to 10."},
+        {{{"fs.x.limit", ""}}, "Invalid configure item: \"fs.x.limit\", value: , expected a value from 1 to 10."},
+        {{{"fs.x.limit", "0x5"}}, "Invalid configure item: \"fs.x.limit\", value: 0x5, expected a value from 1 to 10."},
+        {{{"fs.x.wide", "five"}},
+         "Invalid configure item: \"fs.x.wide\", value: five, expected a value from -1 to 10."},
+        // Leading zeros are decimal, and a refused value is named as it was written.
+        {{{"fs.x.limit", "010"}}, ""},
+        {{{"fs.x.limit", "08"}}, ""},
+        {{{"fs.x.limit", "011"}}, "Invalid configure item: \"fs.x.limit\", value: 011, expected a value from 1 to 10."},
+        {{{"fs.x.limit", "+11"}}, "Invalid configure item: \"fs.x.limit\", value: +11, expected a value from 1 to 10."},
+        {{{"fs.x.wide", "-02"}}, "Invalid configure item: \"fs.x.wide\", value: -02, expected a value from -1 to 10."},
         // Numbers past the type: the same line as any value outside the range.
         {{{"fs.x.wide", "99999999999999999999"}},
          "Invalid configure item: \"fs.x.wide\", value: 99999999999999999999, expected a value from -1 to 10."},

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string_view>
 
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoLoginUser.h"
@@ -102,7 +105,7 @@ const KeyEntry<int32_t> kInt32Keys[] = {
      WdoOptionCheckers::checkRangeGE<int32_t, 0>},
     {"read.readahead.buffer.size", &WfsStoreConfig::readReadaheadBufferSize, 1048576, kBufferBytes},
     {"read.readahead.buffer.count", &WfsStoreConfig::readReadaheadBufferCount, 4, kAtLeastZero},
-    {"metrics.level", &WfsStoreConfig::metricsLevel, 1, nullptr},
+    {"metrics.level", &WfsStoreConfig::metricsLevel, 1, kMetricsLevel},
     {"metrics.file.interval.sec", &WfsStoreConfig::metricsFileIntervalSec, 15, kAtLeastOne},
     {"metrics.file.number", &WfsStoreConfig::metricsFileNumber, 16, kAtLeastOne},
     {"async.executor.number", &WfsStoreConfig::asyncExecutorNumber, kDefaultCpus, kThreads},
@@ -133,7 +136,8 @@ const KeyEntry<int32_t> kInt32Keys[] = {
      kTimeout},
     {"secondary.idle.timeout.millisecond", &WfsStoreConfig::secondaryIdleTimeoutMillisecond, 31000, kTimeout},
     {"rpc.thread.concurrency", &WfsStoreConfig::rpcThreadConcurrency, kDefaultConcurrency, kThreads},
-    {"signer.version", &WfsStoreConfig::signerVersion, 0, nullptr},
+    // 0 and 4 sign with version 4, 1 with version 1.
+    {"signer.version", &WfsStoreConfig::signerVersion, 0, WdoOptionCheckers::checkOneOf<int32_t, 0, 1, 4>},
     {"io.buffer.background.interval.milliseconds", &WfsStoreConfig::ioBufferBackgroundIntervalMilliseconds, 5000,
      kAtLeastOne},
     {"io.buffer.shrink.interval.milliseconds", &WfsStoreConfig::ioBufferShrinkIntervalMilliseconds, 10000, kAtLeastOne},
@@ -150,8 +154,8 @@ const KeyEntry<int64_t> kInt64Keys[] = {
     {"memory.buffer.size.max.mb", &WfsStoreConfig::memoryBufferSizeMaxMb, 6144, kPoolMb},
     {"memory.pool.size.max.mb", &WfsStoreConfig::memoryPoolSizeMaxMb, 6144, kPoolMb},
     {"server-defaults.validity.period.ms", &WfsStoreConfig::serverDefaultsValidityPeriodMs, 3600000, nullptr},
-    {"metrics.file.json.size", &WfsStoreConfig::metricsFileJsonSize, 2097152, nullptr},
-    {"metrics.dynamic.label.size", &WfsStoreConfig::metricsDynamicLabelSize, 100000, nullptr},
+    {"metrics.file.json.size", &WfsStoreConfig::metricsFileJsonSize, 2097152, kMetricsJsonBytes},
+    {"metrics.dynamic.label.size", &WfsStoreConfig::metricsDynamicLabelSize, 100000, kMetricsSeries},
     {"metrics.summary.window.seconds", &WfsStoreConfig::metricsSummaryWindowSeconds, 60,
      (WdoOptionCheckers::checkRange<int64_t, 1, kInt32Max>)},
     {"append.threshold.size", &WfsStoreConfig::appendThresholdSize, 0, WdoOptionCheckers::checkRangeGE<int64_t, 0>},
@@ -188,7 +192,7 @@ const StringKeyEntry kStringKeys[] = {
     {"user.agent.module", &WfsStoreConfig::userAgentModule, "", nullptr},
     {"user.agent.features", &WfsStoreConfig::userAgentFeatures, "", nullptr},
     {"user.agent.extended", &WfsStoreConfig::userAgentExtended, "", nullptr},
-    {"http.impl", &WfsStoreConfig::httpImpl, "coro", nullptr},
+    {"http.impl", &WfsStoreConfig::httpImpl, "coro", WdoOptionCheckers::checkHttpImpl},
     {"serviceCode", &WfsStoreConfig::serviceCode, "", nullptr},
     {"region", &WfsStoreConfig::region, "", nullptr},
     {"secondary.endpoint", &WfsStoreConfig::secondaryEndpoint, "", nullptr},
@@ -197,7 +201,7 @@ const StringKeyEntry kStringKeys[] = {
     {"secondary.securityToken", &WfsStoreConfig::secondarySecurityToken, "", nullptr},
     {"secondary.provider.endpoint", &WfsStoreConfig::secondaryProviderEndpoint, "", nullptr},
     {"secondary.provider.format", &WfsStoreConfig::secondaryProviderFormat, "", nullptr},
-    {"secondary.http.impl", &WfsStoreConfig::secondaryHttpImpl, "coro", nullptr},
+    {"secondary.http.impl", &WfsStoreConfig::secondaryHttpImpl, "coro", WdoOptionCheckers::checkHttpImpl},
     {"user", &WfsStoreConfig::user, "defaultUser", nullptr},
     {"client.address", &WfsStoreConfig::clientAddress, "localhost", nullptr},
     {"checksum.combine.mode", &WfsStoreConfig::checksumCombineMode, "COMPOSITE_CRC", nullptr},
@@ -230,6 +234,61 @@ void WfsStoreConfig::loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shar
     warnOtherScopes(scopeRoot_, scopedPrefix_, check);
     if (!bareScopeRoot_.empty()) {
         warnOtherScopes(bareScopeRoot_, bareScopedPrefix_, check);
+    }
+    if (ctx->isOk()) {
+        checkShadowedSpellings(ctx, name_, check);
+    }
+    warnUnknownKeys();
+}
+
+std::vector<std::string> WfsStoreConfig::spellingsOf(const std::string& key) const {
+    std::vector<std::string> forms{scopedPrefix_ + key};
+    if (!bareScopedPrefix_.empty()) {
+        forms.push_back(bareScopedPrefix_ + key);
+    }
+    forms.insert(forms.end(), {schemePrefix_ + key, bareScheme_ + "." + key, generalPrefix_ + key, key});
+    return forms;
+}
+
+bool WfsStoreConfig::isKnownKey(const std::string& key) {
+    static const std::vector<std::string> kPrefixes = {"fs.tqr.", "fs.kvy.", "fs.wdo."};
+    // "fs.tqr.bucket.<namespace>." holds the keys a command copies over the scheme's own.
+    static const std::vector<std::string> kScopeRoots = {"fs.tqr.namespace.", "fs.tqr.bucket.", "fs.kvy.bucket."};
+    // The settings of both tables, and the keys read beside them: a bucket key a command
+    // copies from the bucket's own scope, and the trust file of the curl transport.
+    static const std::set<std::string, std::less<>> kSettings = [] {
+        std::set<std::string, std::less<>> names{"marshvault.enable", "https.ca.file"};
+        WfsStoreConfig own;
+        own.configure();
+        for (const auto& descriptor : own.getDescriptors()) names.insert(descriptor->key);
+        for (const auto& name : WdcStoreConfig::settingKeys()) names.insert(name);
+        return names;
+    }();
+    const auto isSetting = [](std::string_view rest) {
+        // "<op>.timeout" keys name any request type; "WDO_"/"WFS_" keys are per-call options.
+        return kSettings.contains(rest) || (rest.ends_with(".timeout") && rest.size() > 8) ||
+               rest.starts_with("WDO_") || rest.starts_with("WFS_");
+    };
+    for (const auto& root : kScopeRoots) {
+        if (!key.starts_with(root)) continue;
+        // A scope name may hold dots: any way of reading the key as scope and setting will do.
+        for (size_t dot = key.find('.', root.size()); dot != std::string::npos; dot = key.find('.', dot + 1)) {
+            if (isSetting(std::string_view(key).substr(dot + 1))) return true;
+        }
+        return false;
+    }
+    for (const auto& prefix : kPrefixes) {
+        if (key.starts_with(prefix)) return isSetting(std::string_view(key).substr(prefix.size()));
+    }
+    return true;  // not under the tool's prefixes: another component's, or a [client] key without one
+}
+
+void WfsStoreConfig::warnUnknownKeys() {
+    for (const auto& [key, value] : getAll()) {
+        if (!repeatsAnotherSpelling(key) && !isKnownKey(key)) {
+            LOG(WARNING) << "Unknown configure item: \"" << WcomShownText::shownWord(key)
+                         << "\" names no setting; it is not used.";
+        }
     }
 }
 

@@ -31,13 +31,20 @@ public:
     // not parse or that a checker refuses (a time-out, interval or count outside its range,
     // "<op>.timeout" included) leaves 1008 in ctx, with a message that names the key. A key
     // scoped to another namespace or bucket is checked by the same rule as this one's; a
-    // refused one is logged as a warning naming it, and never fails this load.
+    // refused one is logged as a warning naming it, and never fails this load. A setting
+    // written in several spellings is read from the first of spellingsOf, and a refused
+    // value in any other of them fails the load as well, naming it. A key under the tool's
+    // prefixes that names no setting (isKnownKey) is logged as a warning naming it.
     void loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shared_ptr<WdoStoreConfig>& generic,
                   const std::shared_ptr<std::string>& scheme, const std::shared_ptr<std::string>& name);
 
     ValueMap::iterator find(const std::string& key) override;
+    std::vector<std::string> spellingsOf(const std::string& key) const override;
     void configure() override;
     const char* type() override { return "WfsStore"; }
+    // Whether `key`, written under "fs.tqr.", "fs.kvy." or "fs.wdo." (scoped to a namespace or
+    // bucket or not), names a setting of this store or of the object store it uses.
+    static bool isKnownKey(const std::string& key);
     // "URI:" uri [";USER:" name] ";HASH:" 64-bit hash of every configured key and value.
     std::shared_ptr<std::string> getCacheKey() override;
 
@@ -220,6 +227,8 @@ private:
     void checkOperationTimeouts(const std::shared_ptr<WdoHandleCtx>& ctx);
     // Whether `key` belongs to another namespace or bucket, in any spelling.
     bool isOtherScopeKey(const std::string& key) const;
+    // Logs a warning for each key under the tool's prefixes that names no setting.
+    void warnUnknownKeys();
 
     std::string name_;
     std::string scopeRoot_;  // "fs.tqr.namespace." or "fs.kvy.bucket."

@@ -9,6 +9,7 @@
 
 #include "wfs-common-nextarch/core/util/WfsObjUtils.h"
 #include "wirax-cloud/core/io/WdcMagicCommitPaths.h"
+#include "wirax-cloud/core/io/WdcObjectWriters.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoOptionCheckers.h"
@@ -91,9 +92,11 @@ const Key<int32_t> kInt32Keys[] = {
     {"vectored.read.max.merged.size", &WdcStoreConfig::vectoredReadMaxMergedSize, 2097152, kMergedBytes},
     {"write.buffer.size", &WdcStoreConfig::writeBufferSize, 1048576, kBufferBytes},
     {"rpc.thread.concurrency", &WdcStoreConfig::rpcThreadConcurrency, kDefaultConcurrency, kThreads},
-    {"list.type", &WdcStoreConfig::listType, 1},
-    {"signer.version", &WdcStoreConfig::signerVersion, 0},
-    {"metrics.level", &WdcStoreConfig::metricsLevel, 1},
+    // A listing version: 2 selects version 2, any other version 1.
+    {"list.type", &WdcStoreConfig::listType, 1, kAtLeastZero},
+    // 0 and 4 sign with version 4, 1 with the Kvy version 1, 2 with the S3 version 2.
+    {"signer.version", &WdcStoreConfig::signerVersion, 0, WdoOptionCheckers::checkOneOf<int32_t, 0, 1, 2, 4>},
+    {"metrics.level", &WdcStoreConfig::metricsLevel, 1, kMetricsLevel},
     {"metrics.file.interval.sec", &WdcStoreConfig::metricsFileIntervalSec, 15, kAtLeastOne},
     {"metrics.file.number", &WdcStoreConfig::metricsFileNumber, 16, kAtLeastOne},
     {"io.buffer.background.interval.milliseconds", &WdcStoreConfig::ioBufferBackgroundIntervalMilliseconds, 5000,
@@ -111,13 +114,15 @@ const Key<int64_t> kInt64Keys[] = {
     {"tmp.data.cleaner.min.hour", &WdcStoreConfig::tmpDataCleanerMinHour, 24, kLongUpTo32Bits},
     // Any negative value: no periodic flush.
     {"flush.interval.millisecond", &WdcStoreConfig::flushIntervalMillisecond, -1, kLongUpTo32Bits},
-    {"blocklet.size.mb", &WdcStoreConfig::blockletSizeMb, 8},
+    // One part of an upload, in MiB: what one part of a multipart upload may hold.
+    {"blocklet.size.mb", &WdcStoreConfig::blockletSizeMb, 8,
+     WdoOptionCheckers::checkRange<int64_t, 1, WdcCommonWriter::kMaxBlockletSizeMb>},
     // The wide-table lock's requests get half of it as their deadline, which must be 1 ms
     // or more.
     {"atomic.rename.timeout", &WdcStoreConfig::atomicRenameTimeout, 100000,
      WdoOptionCheckers::checkRange<int64_t, 2, kInt32Max>},
-    {"metrics.file.json.size", &WdcStoreConfig::metricsFileJsonSize, 2097152},
-    {"metrics.dynamic.label.size", &WdcStoreConfig::metricsDynamicLabelSize, 100000},
+    {"metrics.file.json.size", &WdcStoreConfig::metricsFileJsonSize, 2097152, kMetricsJsonBytes},
+    {"metrics.dynamic.label.size", &WdcStoreConfig::metricsDynamicLabelSize, 100000, kMetricsSeries},
     {"metrics.summary.window.seconds", &WdcStoreConfig::metricsSummaryWindowSeconds, 60, kLongAtLeastOne},
 };
 
@@ -145,7 +150,7 @@ const StringKey kStringKeys[] = {
     {"provider.endpoint", &WdcStoreConfig::providerEndpoint, ""},
     {"provider.format", &WdcStoreConfig::providerFormat, ""},
     {"flush.staging.path", &WdcStoreConfig::flushStagingPath, ""},
-    {"http.impl", &WdcStoreConfig::httpImpl, "coro"},
+    {"http.impl", &WdcStoreConfig::httpImpl, "coro", WdoOptionCheckers::checkHttpImpl},
     {"atomic.rename.type", &WdcStoreConfig::atomicRenameType, "KVY"},
     {"atomic.rename.qbx.endpoint", &WdcStoreConfig::atomicRenameQbxEndpoint, ""},
     {"atomic.rename.qbx.tableName", &WdcStoreConfig::atomicRenameQbxTableName, ""},
@@ -207,6 +212,24 @@ void WdcStoreConfig::loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shar
         return;
     }
     loadScope(ctx, base, *bucket);
+    if (ctx->isOk()) {
+        // A spelling find() passes over is judged by a configuration of this bucket that holds
+        // it alone; the stand-in endpoint keeps the one required setting from speaking for it.
+        checkShadowedSpellings(ctx, *bucket,
+                               [this](const std::string& scope, const std::string& key, const std::string& value) {
+                                   auto alone = std::make_shared<WdoStoreConfig>();
+                                   if (!key.ends_with("endpoint")) {
+                                       alone->setString(bucketPrefix_ + "endpoint", "endpoint");
+                                   }
+                                   alone->setString(key, value);
+                                   auto checked = std::make_shared<WdoHandleCtx>();
+                                   WdcStoreConfig other;
+                                   other.scheme_ = scheme_;
+                                   other.loadScope(checked, alone, scope);
+                                   const auto message = checked->getStatus()->message;
+                                   return checked->isOk() || !message ? std::string() : *message;
+                               });
+    }
     // Another bucket's keys are checked by the rule of their own bucket, by a configuration
     // loaded for it, and only reported here. The stand-in endpoint keeps the one required
     // setting from speaking for a key that is fine.
@@ -280,6 +303,37 @@ WdoOptions::ValueMap::iterator WdcStoreConfig::find(const std::string& key) {
         return values.end();
     }
     return findPrefixed(key);
+}
+
+std::vector<std::string> WdcStoreConfig::spellingsOf(const std::string& key) const {
+    std::vector<std::string> forms;
+    const auto add = [&](const std::string& name) {
+        forms.insert(forms.end(), {bucketPrefix_ + name, commonPrefix_ + name, schemePrefix_ + name});
+    };
+    if (const AliasGroup* group = aliasGroupOf(key)) {
+        for (int i = 2; i >= 0; --i) {
+            if (group->keys[i]) add(group->keys[i]);
+        }
+    } else {
+        add(key);
+    }
+    return forms;
+}
+
+const std::vector<std::string>& WdcStoreConfig::settingKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> names;
+        WdcStoreConfig tables;
+        tables.configure();
+        for (const auto& descriptor : tables.getDescriptors()) names.push_back(descriptor->key);
+        for (const auto& group : kAliasGroups) {
+            for (const char* name : group.keys) {
+                if (name) names.emplace_back(name);
+            }
+        }
+        return names;
+    }();
+    return keys;
 }
 
 void WdcStoreConfig::configure() {

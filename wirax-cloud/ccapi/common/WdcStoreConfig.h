@@ -31,15 +31,22 @@ public:
     // loading goes on up to the endpoint check, where an empty endpoint or any earlier
     // failure stops it (later settings keep their initial values). A key scoped to another
     // bucket is checked by the same rule as this bucket's; a refused one is logged as a
-    // warning naming it, and never fails this load.
+    // warning naming it, and never fails this load. A setting written in several spellings
+    // is read from the first of spellingsOf; a refused value in another one fails the load
+    // too, naming it.
     void loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shared_ptr<WdoStoreConfig>& base,
                   const std::shared_ptr<std::string>& scheme, const std::shared_ptr<std::string>& bucket);
 
     // The bucket's key, else "fs.wdo." key, else the flavour's key (present or not). The
     // member of an alias group reads the group's last present key.
     ValueMap::iterator find(const std::string& key) override;
+    // The bucket's, "fs.wdo." and the flavour's forms of `key` (of every key of its alias
+    // group, the group's last key first), in the order find() tries them.
+    std::vector<std::string> spellingsOf(const std::string& key) const override;
     void configure() override;
     const char* type() override { return "WdcStore"; }
+    // The relative key of every setting, the alias keys and the read-ahead profiles' included.
+    static const std::vector<std::string>& settingKeys();
     // "URI:" uri [";USER:" user] ";HASH:" option hash. The user's token never enters the
     // identity: it is replaced by a keyed fingerprint that keeps users with different
     // tokens apart inside this process.
