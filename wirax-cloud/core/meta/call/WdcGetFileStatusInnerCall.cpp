@@ -177,6 +177,7 @@ fluxcoro::coro::Lazy<WdcGetFileStatusInnerCall::Probe> WdcGetFileStatusInnerCall
         co_return Probe::Found;
     }
     response->setSize(head.getSize());
+    response->sizeKnown = head.isSizeKnown();
     response->setRequestId(head.getRequestId());
     response->setEtag(takenOrEmpty(head.getEtag()));
     response->setVersionId(head.getVersionId());

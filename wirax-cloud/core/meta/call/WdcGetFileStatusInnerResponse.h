@@ -64,6 +64,9 @@ public:
 
     // 0 normal, 1 appendable, 2 multipart, 3 symbolic link (HeadObject in the Kvy dialect).
     int objectType = 0;
+    // Whether the answer that found a file carried its length (a HEAD may leave it off, and
+    // the size then reads 0).
+    bool sizeKnown = false;
 
 private:
     bool isFolder = false;
