@@ -4425,6 +4425,91 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
     }
 }
 
+// A forbid-overwrite copy (of the object table, or a file rename's) whose answer was lost and
+// whose resend was refused because the key is present looks at the key: the object there is
+// compared with the source as it was read before the copy went out, so a source another writer
+// replaced once the copy was served does not hide the copy, which counts as done; a HEAD of the
+// key without its length shows nothing, and the outcome is unknown (3005), never "already
+// exists". What the key holds stays either way. On every transport, at the default retry count
+// and with one attempt (where the transport's own resend on a kept connection sends it again).
+STORE_CASE(ACopySettledFromItsKeyIsComparedWithTheSourceItWasSentFor,
+           kRename | kServerControl | kObjectCalls | kForbidOverwrite) {
+    enum Call { Rename, Copy };
+    enum Form { SourceReplaced, HeadWithoutLength };
+    struct Case {
+        const char* name;
+        Call call;
+        Form form;
+    } cases[] = {
+        {"a file rename, the source replaced once the copy was served", Rename, SourceReplaced},
+        {"a file rename, the key's HEAD without its length", Rename, HeadWithoutLength},
+        {"an object-table copy, the source replaced once the copy was served", Copy, SourceReplaced},
+        {"an object-table copy, the key's HEAD without its length", Copy, HeadWithoutLength},
+    };
+    const std::string source = "the source as the copy took it";
+    for (const auto& [transport, retries] : kHttpImplsAndRetries) {
+        auto store = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", retries}});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + transport + ", retry count " + retries);
+            ASSERT_TRUE(this->server().reset());
+            this->seed("/cc", 0, true);
+            this->put("cc/src", source);
+            ASSERT_TRUE(this->server().addFault(R"({"method": "PUT", "path_regex": "cc(/|%2F)dst$", )"
+                                                R"("drop_answer": true, "count": 1})"));
+            if (c.form == SourceReplaced) {
+                ASSERT_TRUE(this->server().configure(
+                    R"({"source_replaced": {"bucket": "test-bucket", "key": "cc/src", "body": "another writer's"}})"));
+            } else {
+                ASSERT_TRUE(this->server().addFault(R"({"method": "HEAD", "path_regex": "cc(/|%2F)dst$", )"
+                                                    R"("omit_headers": ["Content-Length"], "count": -1})"));
+            }
+            // A status request first leaves the store a kept connection, on which a lost answer
+            // is one the transport itself sends again.
+            ASSERT_TRUE(this->perform(this->status("cc/src"))->isOk());
+            const auto before = this->server().journal().mark();
+            auto ctx = store->createStoreHandleCtx(nullptr);
+            bool done = false;
+            if (c.call == Rename) {
+                auto options = store->getMetaOperation()->renameOptions(ctx);
+                options->srcPath = callStr(this->uri("/cc/src"));
+                options->dstPath = callStr(this->uri("/cc/dst"));
+                auto call = store->getMetaOperation()->renameCall(ctx, options);
+                ASSERT_TRUE(call);
+                store->perform(ctx, call);
+                done = call->result;
+            } else {
+                auto objects = store->getObjectOperation();
+                auto options = objects->copyObjectOptions(ctx);
+                options->srcBucket = callStr("test-bucket");
+                options->srcKey = callStr("cc/src");
+                options->bucket = callStr("test-bucket");
+                options->key = callStr("cc/dst");
+                options->setString("WDO_COPY_OBJECT_OPTS_FORBID_OVERWRITE", "true");
+                auto call = objects->copyObjectCall(ctx, options);
+                ASSERT_TRUE(call);
+                store->perform(ctx, call);
+                done = ctx->isOk() && call->result;
+            }
+            const auto journal = this->server().journal().after(before);
+            ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+            const auto copies = journal.where(
+                [](const auto& r) { return r.method == "PUT" && r.decodedPath() == "/test-bucket/cc/dst"; });
+            EXPECT_GE(copies.size(), 2u) << "the copy went out again\n" << journal.describe();
+            const std::string message = ctx->getStatus()->toString();
+            EXPECT_EQ(this->readBack("cc/dst"), source) << "the copy stays";
+            if (c.form == SourceReplaced) {
+                EXPECT_TRUE(done) << message;
+                EXPECT_TRUE(ctx->isOk()) << message;
+            } else {
+                EXPECT_FALSE(done);
+                EXPECT_EQ(ctx->getStatus()->code, 3005) << message;
+                EXPECT_NE(message.find("outcome unknown"), std::string::npos) << message;
+                EXPECT_EQ(this->readBack("cc/src"), source) << "the source stays";
+            }
+        }
+    }
+}
+
 // copy puts a copy of a file or a directory tree at a free path and keeps the source; a
 // copy onto a file that is there is refused and changes nothing.
 STORE_CASE(CopyKeepsTheSource, kCopyPath) {

@@ -273,6 +273,18 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
         with self.assertRaises(ValueError):
             emulator_base.FaultRule(1, {"etag_form": "lower"})
 
+    def test_another_writer_replaces_a_copys_source_once_the_copy_is_served(self):
+        self.assertEqual(self.signed("PUT", "/test-bucket/src", b"original")[0], 200)
+        self.control("config", {"source_replaced": {"bucket": "test-bucket", "key": "src", "body": "replaced"}})
+        status, _, answer = self.signed("PUT", "/test-bucket/dst", b"", {"x-amz-copy-source": "/test-bucket/src"})
+        self.assertEqual(status, 200, answer)
+        self.assertEqual(self.signed("GET", "/test-bucket/dst")[2], b"original")
+        self.assertEqual(self.signed("GET", "/test-bucket/src")[2], b"replaced")
+        # Used up: the next copy takes the source as it is.
+        self.assertEqual(self.signed("PUT", "/test-bucket/again", b"", {"x-amz-copy-source": "/test-bucket/src"})[0],
+                         200)
+        self.assertEqual(self.signed("GET", "/test-bucket/src")[2], b"replaced")
+
     def test_another_writer_stores_in_parts_or_appendable_when_asked(self):
         body = "0123456789AB"
         halves = (body[:6].encode(), body[6:].encode())

@@ -153,6 +153,7 @@ fluxcoro::coro::Lazy<WdcGetFileStatusInnerCall::Probe> WdcGetFileStatusInnerCall
         response->setName(key);
         response->setIsFolder(asMarker);
         response->setSize(asMarker ? 0 : meta.getSize());
+        response->sizeKnown = !asMarker && meta.isSizeKnown();
         response->setModifyTime(meta.getModifyTime());
         response->setRequestId(meta.getRequestId());
         if (!asMarker) {
