@@ -56,7 +56,7 @@ WdcObjectPrint wdcPrintOfHead(const WdcHeadObjectInnerResponse& head) {
 WdcObjectPrint wdcPrintOfStatus(const WdcGetFileStatusInnerResponse& status) {
     return WdcObjectPrint{status.sizeKnown ? status.getSize() : -1,
                           known(status.getEtag()) ? status.getEtag() : nullptr,
-                          known(status.getChecksumCrc64()) ? status.getChecksumCrc64() : nullptr};
+                          known(status.identityCrc64) ? status.identityCrc64 : nullptr};
 }
 
 WdcObjectIdentity wdcCompareObjects(const WdcObjectPrint& expected, const WdcObjectPrint& found) {

@@ -154,6 +154,7 @@ fluxcoro::coro::Lazy<WdcGetFileStatusInnerCall::Probe> WdcGetFileStatusInnerCall
         response->setIsFolder(asMarker);
         response->setSize(asMarker ? 0 : meta.getSize());
         response->sizeKnown = !asMarker && meta.isSizeKnown();
+        if (!asMarker) response->identityCrc64 = meta.getChecksumCrc64();
         response->setModifyTime(meta.getModifyTime());
         response->setRequestId(meta.getRequestId());
         if (!asMarker) {
@@ -179,6 +180,7 @@ fluxcoro::coro::Lazy<WdcGetFileStatusInnerCall::Probe> WdcGetFileStatusInnerCall
     }
     response->setSize(head.getSize());
     response->sizeKnown = head.isSizeKnown();
+    response->identityCrc64 = head.getChecksumCrc64();
     response->setRequestId(head.getRequestId());
     response->setEtag(takenOrEmpty(head.getEtag()));
     response->setVersionId(head.getVersionId());

@@ -112,10 +112,10 @@ void WdcCompleteMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandle
                 const bool gone = storedBefore && said && said->errorCode && *said->errorCode == "NoSuchUpload";
                 const bool unsettled =
                     request->isForbidOverwrite() && wdcConditionalWriteNeedsReading(*ctx, storedBefore);
-                // No answer, or a server error, at the last send: the store may have completed the
-                // upload all the same, and the key shows whether it did.
-                const bool unclear = wdcReadRefusal(*ctx, storedBefore) == WdcWriteRefusal::Unclear &&
-                                     (!said || said->httpStatus < 400 || said->httpStatus >= 500);
+                // A server error answered the last send: the store may have completed the upload
+                // all the same, and the key shows whether it did. (A time-out is not read back:
+                // the store may still be completing it.)
+                const bool unclear = said && said->httpStatus >= 500;
                 bool unread = false;
                 adopted = (gone || unsettled || unclear) && adoptCompletedObject(unread);
                 if (!adopted && unread && (gone || unsettled)) {
