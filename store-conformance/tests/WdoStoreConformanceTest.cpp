@@ -3616,10 +3616,10 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
 // case, or no Content-Length: a field it does not carry is unknown, and a check against it
 // neither passes nor fails. The write that found its own object succeeds and its object stays,
 // never deleted because its CRC-64 was unknown: a plain writer in parts over an older object, a
-// forbid-overwrite writer of one put and in parts, and a flushable writer whose close completes
-// in parts. Only a put whose length is unknown cannot be shown to be its own: sent again, its
-// outcome is unknown (3005); sent once and answered with a server error, that error stands; its
-// object stays either way. On every transport, at the default retry count and with one attempt.
+// forbid-overwrite writer of one put and in parts (its resend refused as present), and a
+// flushable writer whose close completes in parts. Only a put whose length is unknown cannot be shown to be its own:
+// sent again, its outcome is unknown (3005); sent once and answered with a server error, that error stands; its object
+// stays either way. On every transport, at the default retry count and with one attempt.
 STORE_CASE(AWriteSettledFromItsKeyStandsWhenTheHeadLeavesAFieldUnknown,
            kForbidOverwrite | kServerControl | kFileStreams | kObjectCalls | kPartCalls) {
     enum Write { PlainInParts, ForbidOnePut, ForbidInParts, Flushable };
@@ -3701,6 +3701,18 @@ STORE_CASE(AWriteSettledFromItsKeyStandsWhenTheHeadLeavesAFieldUnknown,
                                                   ? R"({"method": "PUT", "path_regex": "sk(/|%2F)f$", )"
                                                   : R"({"method": "POST", "path_regex": "sk(/|%2F)f\\?uploadId=", )";
                     ASSERT_TRUE(this->server().addFault(write + first.rule + R"(, "count": 1})"));
+                    if (w.write == ForbidInParts) {
+                        // The resend is refused as a write onto a present key (as a store that
+                        // checks the precondition before the upload does), not told NoSuchUpload.
+                        const bool kvy = std::string_view(TypeParam::kHeaderPrefix) == "x-kvy-";
+                        ASSERT_TRUE(this->server().addFault(
+                            write +
+                            (kvy ? R"("status": 409, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?>)"
+                                   R"(<Error><Code>FileAlreadyExists</Code><Message>taken</Message></Error>")"
+                                 : R"("status": 412, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?>)"
+                                   R"(<Error><Code>PreconditionFailed</Code><Message>taken</Message></Error>")") +
+                            R"(, "reply_headers": {"Content-Type": "application/xml"}, "count": 1})"));
+                    }
                     ASSERT_TRUE(this->server().addFault(R"({"method": "HEAD", "path_regex": "sk(/|%2F)f$", )" +
                                                         std::string(form.rule) + R"(, "count": -1})"));
                     // A status request just before the close leaves the store a kept connection,
