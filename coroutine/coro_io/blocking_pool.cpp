@@ -82,6 +82,18 @@ void stop_blocking_pool() {
 }
 
 fluxcoro::coro::Lazy<fluxcoro::Try<void>> run_blocking(std::function<void()> fn) {
+    // A thread of the pool is there to block: work it hands on (a blocking transfer inside
+    // blocking work the pool runs) runs on it, since a pool thread that waited for its own
+    // queue would wait on itself.
+    if (get_current() == &g_blocking_pool().context()) {
+        fluxcoro::Try<void> done;
+        try {
+            fn();
+        } catch (...) {
+            done.setException(std::current_exception());
+        }
+        co_return done;
+    }
     co_return co_await post(std::move(fn), g_blocking_pool().context().get_executor());
 }
 

@@ -51,7 +51,8 @@ blocking_pool& g_blocking_pool();
 void stop_blocking_pool();
 
 // Runs fn on a thread of the process-wide blocking pool; the awaiting task resumes there
-// with fn's outcome (an exception thrown by fn is kept in the Try).
+// with fn's outcome (an exception thrown by fn is kept in the Try). Awaited on a thread of
+// that pool, fn runs at once on that thread.
 fluxcoro::coro::Lazy<fluxcoro::Try<void>> run_blocking(std::function<void()> fn);
 
 }  // namespace coro_io

@@ -2320,6 +2320,62 @@ STORE_CASE(AppendStreamAppendsADirectUpload, kKvyOnlyCalls) {
     EXPECT_EQ(this->readBack("ad/f"), "head|direct");
 }
 
+// An append the store served whose answer was a server error or lost is settled by reading
+// the object back: its new length and CRC-64 show the append, which then succeeds, whether the
+// retries sent it again and the store refused the resend (PositionNotEqualToLength) or there was
+// one send; a read-back that cannot show it (no CRC-64, no Content-Length) leaves the outcome
+// unknown (3005), never a refusal. The bytes are stored either way. On every transport, at the
+// default retry count and with one attempt.
+STORE_CASE(AnAppendServedWithAnUnclearAnswerIsSettledByReadingItBack, kKvyOnlyCalls | kServerControl) {
+    struct Case {
+        const char* name;
+        const char* first;  // the rule of the second append's first send
+        const char* head;   // what every HEAD of the key then leaves off, or null
+    } cases[] = {
+        {"a server error", R"("serve_first": true, "status": 503)", nullptr},
+        {"its answer lost", R"("drop_answer": true)", nullptr},
+        {"a server error, a head without CRC-64", R"("serve_first": true, "status": 503)", "x-kvy-hash-crc64ecma"},
+        {"a server error, a head without its length", R"("serve_first": true, "status": 503)", "Content-Length"},
+    };
+    for (const auto& [transport, retries] : kHttpImplsAndRetries) {
+        auto store = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", retries}});
+        int n = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + transport + ", retry count " + retries);
+            this->seed("/ap", 0, true);
+            const std::string key = "ap/f" + std::to_string(n++);
+            auto opened = this->openOn(store, "/" + key, 0x4 | 0x2 | 0x1, {});
+            ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
+            ASSERT_TRUE(opened.io && opened.io->writer);
+            auto ctx = store->createStoreHandleCtx(nullptr);
+            opened.io->writer->write(ctx, "first|", 6);
+            ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+            ASSERT_TRUE(this->server().addFault(R"({"method": "POST", "path_regex": ")" + keyPattern(key) +
+                                                R"(\\?append", "count": 1, )" + c.first + "}"));
+            if (c.head) {
+                ASSERT_TRUE(this->server().addFault(R"({"method": "HEAD", "path_regex": ")" + keyPattern(key) +
+                                                    R"($", "count": -1, "omit_headers": [")" + c.head + R"("]})"));
+            }
+            auto appended = store->createStoreHandleCtx(nullptr);
+            opened.io->writer->write(appended, "second", 6);
+            ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+            const std::string message = appended->getStatus()->toString();
+            EXPECT_EQ(this->readBack(key), "first|second") << "the store served the append";
+            if (c.head) {
+                EXPECT_EQ(appended->getStatus()->code, 3005) << message;
+                EXPECT_NE(message.find("outcome unknown"), std::string::npos) << message;
+                continue;
+            }
+            ASSERT_TRUE(appended->isOk()) << message;
+            opened.io->writer->write(appended, "|third", 6);
+            opened.io->writer->close(appended, true);
+            ASSERT_TRUE(appended->isOk()) << appended->getStatus()->toString();
+            EXPECT_EQ(this->readBack(key), "first|second|third");
+        }
+        this->server().reset();
+    }
+}
+
 // Another client's tag set put on an object as that client sends it: the Tagging document
 // in a signed PUT, outside the store under test (its tag calls drop a tag without a value).
 std::shared_ptr<WdoStatus> putTagsRaw(const std::shared_ptr<WdcObjectHttpOptions>& o, const std::string& key,
@@ -2348,8 +2404,9 @@ std::shared_ptr<WdoStatus> putTagsRaw(const std::shared_ptr<WdcObjectHttpOptions
 // sent again and told NoSuchUpload, holds its object: the key's object is the one assembled
 // from its parts, and the complete succeeds with it. A head of the key that answers no ETag
 // shows nothing either way: the outcome is unknown (3005), never NoSuchUpload. With one
-// attempt a server error is not sent again, and the failure stands as it came. On every
-// transport, at the default retry count and with one attempt.
+// attempt a server error is not sent again: the key is read all the same, its object assembled
+// from the parts is the complete's, and only when nothing shows it does the failure stand as
+// it came. On every transport, at the default retry count and with one attempt.
 STORE_CASE(ACompleteTheStoreServedHoldsItsObject, kObjectCalls | kPartCalls | kServerControl) {
     struct Case {
         const char* name;
@@ -2424,7 +2481,8 @@ STORE_CASE(ACompleteTheStoreServedHoldsItsObject, kObjectCalls | kPartCalls | kS
             if (!oneAttempt || std::string_view(c.firstAnswer).find("500") != std::string_view::npos) {
                 EXPECT_EQ(sentAgain, !oneAttempt) << journal.describe();
             }
-            if (!sentAgain) {
+            if (c.headWithoutEtag && !sentAgain) {
+                // One send, a server error, and nothing shows the object: the error stands.
                 EXPECT_FALSE(done->isOk()) << message;
                 EXPECT_NE(done->getStatus()->code, 6404) << message;
             } else if (c.headWithoutEtag) {
@@ -3551,6 +3609,155 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
     }
 }
 
+// A write whose last answer was lost or a server error after the store acted is settled from
+// its key: the resend told that the upload is gone, or refused because the key is present, or a
+// server error the retries cannot send again, leaves the object at the key to show whether it is
+// the write's. The HEAD that shows it may carry no CRC-64, or two, its ETag unquoted or in upper
+// case, or no Content-Length: a field it does not carry is unknown, and a check against it
+// neither passes nor fails. The write that found its own object succeeds and its object stays,
+// never deleted because its CRC-64 was unknown: a plain writer in parts over an older object, a
+// forbid-overwrite writer of one put and in parts (its resend refused as present), and a
+// flushable writer whose close completes in parts. Only a put whose length is unknown cannot be shown to be its own:
+// sent again, its outcome is unknown (3005); sent once and answered with a server error, that error stands; its object
+// stays either way. On every transport, at the default retry count and with one attempt.
+STORE_CASE(AWriteSettledFromItsKeyStandsWhenTheHeadLeavesAFieldUnknown,
+           kForbidOverwrite | kServerControl | kFileStreams | kObjectCalls | kPartCalls) {
+    enum Write { PlainInParts, ForbidOnePut, ForbidInParts, Flushable };
+    struct WriteCase {
+        const char* name;
+        Write write;
+    } writes[] = {
+        {"a plain writer in parts over an older object", PlainInParts},
+        {"a forbid-overwrite writer of one put", ForbidOnePut},
+        {"a forbid-overwrite writer in parts", ForbidInParts},
+        {"a flushable writer, flushed, then written again", Flushable},
+    };
+    struct Form {
+        const char* name;
+        const char* rule;    // what the settling HEAD leaves off, adds or spells otherwise
+        bool lengthUnknown;  // the HEAD carries no Content-Length
+    } forms[] = {
+        {"no CRC-64", R"("omit_headers": ["x-kvy-hash-crc64ecma"])", false},
+        {"CRC-64 twice", R"("add_headers": [["x-kvy-hash-crc64ecma", "1"]])", false},
+        {"an unquoted ETag, no CRC-64", R"("omit_headers": ["x-kvy-hash-crc64ecma"], "etag_form": "unquoted")", false},
+        {"an ETag in upper case, no CRC-64", R"("omit_headers": ["x-kvy-hash-crc64ecma"], "etag_form": "upper")",
+         false},
+        {"no Content-Length", R"("omit_headers": ["Content-Length"])", true},
+    };
+    struct First {
+        const char* name;
+        const char* rule;
+    } firsts[] = {
+        {"its answer lost", R"("drop_answer": true)"},
+        {"a server error after the store acted", R"("serve_first": true, "status": 500)"},
+    };
+    // Two parts of 1 MiB at most; a few bytes go in one put.
+    std::string large((1 << 20) + 7, '\0');
+    uint32_t x = 7;
+    for (auto& c : large) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    const std::string small = "a few bytes of one put";
+    const std::string flushed(3 << 19, 'f');
+    const std::string more(1000, 'm');
+    const std::string key = "sk/f";
+    for (const auto& [transport, retries] : kHttpImplsAndRetries) {
+        auto store = TypeParam::makeStore(
+            {{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", retries}, {"fs.wdo.blocklet.size.mb", "1"}});
+        ASSERT_TRUE(store);
+        for (const auto& w : writes) {
+            for (const auto& form : forms) {
+                for (const auto& first : firsts) {
+                    SCOPED_TRACE(std::string(w.name) + ", " + form.name + ", " + first.name + ", " + transport +
+                                 ", retry count " + retries);
+                    ASSERT_TRUE(this->server().reset());
+                    this->seed("/sk", 0, true);
+                    if (w.write == PlainInParts) this->put(key, "the older object");
+                    const std::string body = w.write == ForbidOnePut ? small
+                                             : w.write == Flushable  ? flushed + more
+                                                                     : large;
+                    std::map<std::string, std::string> keys;
+                    if (w.write == ForbidOnePut || w.write == ForbidInParts)
+                        keys["WDO_CREATE_OPTS_IS_FORBID_OVERWRITE"] = "true";
+                    if (w.write == Flushable) keys["WDO_CREATE_OPTS_IS_FLUSH_ENABLED"] = "true";
+                    auto opened = this->openOn(store, "/" + key, 0x2 | 0x1, keys);
+                    ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
+                    ASSERT_TRUE(opened.io && opened.io->writer);
+                    auto& writer = opened.io->writer;
+                    auto written = store->createStoreHandleCtx(nullptr);
+                    if (w.write == Flushable) {
+                        writer->write(written, flushed.data(), static_cast<int64_t>(flushed.size()));
+                        writer->flush(written);
+                        ASSERT_TRUE(written->isOk()) << written->getStatus()->toString();
+                        writer->write(written, more.data(), static_cast<int64_t>(more.size()));
+                    } else {
+                        writer->write(written, body.data(), static_cast<int64_t>(body.size()));
+                    }
+                    ASSERT_TRUE(written->isOk()) << written->getStatus()->toString();
+                    // The write whose first send fails: the put of the key, or the complete of
+                    // its upload; every HEAD of the key then answers in the form.
+                    const std::string write = w.write == ForbidOnePut
+                                                  ? R"({"method": "PUT", "path_regex": "sk(/|%2F)f$", )"
+                                                  : R"({"method": "POST", "path_regex": "sk(/|%2F)f\\?uploadId=", )";
+                    ASSERT_TRUE(this->server().addFault(write + first.rule + R"(, "count": 1})"));
+                    if (w.write == ForbidInParts) {
+                        // The resend is refused as a write onto a present key (as a store that
+                        // checks the precondition before the upload does), not told NoSuchUpload.
+                        const bool kvy = std::string_view(TypeParam::kHeaderPrefix) == "x-kvy-";
+                        ASSERT_TRUE(this->server().addFault(
+                            write +
+                            (kvy ? R"("status": 409, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?>)"
+                                   R"(<Error><Code>FileAlreadyExists</Code><Message>taken</Message></Error>")"
+                                 : R"("status": 412, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?>)"
+                                   R"(<Error><Code>PreconditionFailed</Code><Message>taken</Message></Error>")") +
+                            R"(, "reply_headers": {"Content-Type": "application/xml"}, "count": 1})"));
+                    }
+                    ASSERT_TRUE(this->server().addFault(R"({"method": "HEAD", "path_regex": "sk(/|%2F)f$", )" +
+                                                        std::string(form.rule) + R"(, "count": -1})"));
+                    // A status request just before the close leaves the store a kept connection,
+                    // on which a lost answer is one the transport itself sends again.
+                    {
+                        auto statusCtx = store->createStoreHandleCtx(nullptr);
+                        auto options = store->getMetaOperation()->getFileStatusOptions(statusCtx);
+                        options->path = callStr(this->uri("/sk"));
+                        auto call = store->getMetaOperation()->getFileStatusCall(statusCtx, options);
+                        store->perform(statusCtx, call);
+                        ASSERT_TRUE(statusCtx->isOk()) << statusCtx->getStatus()->toString();
+                    }
+                    const auto before = this->server().journal().mark();
+                    auto closed = store->createStoreHandleCtx(nullptr);
+                    writer->close(closed, true);
+                    const auto journal = this->server().journal().after(before);
+                    ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+                    const std::string message = closed->getStatus()->toString();
+                    const auto deletes = journal.where([&](const auto& r) {
+                        return r.method == "DELETE" && !r.queryValue("uploadId") &&
+                               wirax::testing::percentDecoded(r.target()) == "/test-bucket/" + key;
+                    });
+                    EXPECT_TRUE(deletes.empty()) << "nothing is deleted for an unknown value\n" << journal.describe();
+                    EXPECT_EQ(this->readBack(key), body) << "the write's object stays";
+                    const bool oneSend = std::string_view(retries) == "1" &&
+                                         std::string_view(first.rule).find("500") != std::string_view::npos;
+                    if (form.lengthUnknown && w.write == ForbidOnePut && oneSend) {
+                        // One send, a server error, and nothing shows the object: the error
+                        // stands as it came, never "already exists".
+                        EXPECT_FALSE(closed->isOk());
+                        EXPECT_NE(closed->getStatus()->code, 6409) << message;
+                        EXPECT_NE(closed->getStatus()->code, 6412) << message;
+                        EXPECT_NE(message.find("500"), std::string::npos) << message;
+                    } else if (form.lengthUnknown && w.write == ForbidOnePut) {
+                        EXPECT_EQ(closed->getStatus()->code, 3005) << message;
+                        EXPECT_NE(message.find("outcome unknown"), std::string::npos) << message;
+                    } else {
+                        EXPECT_TRUE(closed->isOk()) << message << "\n" << journal.describe();
+                    }
+                }
+            }
+        }
+    }
+}
+
 // remove deletes a file, and a directory tree only when asked to recurse; the root and a
 // missing path are refused (a kind whose remove answers false for a missing path does so
 // with a good status, every other refusal is a failure); the parent of what went stays a
@@ -4225,6 +4432,91 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
                           std::string::npos)
                     << message;
                 EXPECT_EQ(message.find("another writer"), std::string::npos) << message;
+            }
+        }
+    }
+}
+
+// A forbid-overwrite copy (of the object table, or a file rename's) whose answer was lost and
+// whose resend was refused because the key is present looks at the key: the object there is
+// compared with the source as it was read before the copy went out, so a source another writer
+// replaced once the copy was served does not hide the copy, which counts as done; a HEAD of the
+// key without its length shows nothing, and the outcome is unknown (3005), never "already
+// exists". What the key holds stays either way. On every transport, at the default retry count
+// and with one attempt (where the transport's own resend on a kept connection sends it again).
+STORE_CASE(ACopySettledFromItsKeyIsComparedWithTheSourceItWasSentFor,
+           kRename | kServerControl | kObjectCalls | kForbidOverwrite) {
+    enum Call { Rename, Copy };
+    enum Form { SourceReplaced, HeadWithoutLength };
+    struct Case {
+        const char* name;
+        Call call;
+        Form form;
+    } cases[] = {
+        {"a file rename, the source replaced once the copy was served", Rename, SourceReplaced},
+        {"a file rename, the key's HEAD without its length", Rename, HeadWithoutLength},
+        {"an object-table copy, the source replaced once the copy was served", Copy, SourceReplaced},
+        {"an object-table copy, the key's HEAD without its length", Copy, HeadWithoutLength},
+    };
+    const std::string source = "the source as the copy took it";
+    for (const auto& [transport, retries] : kHttpImplsAndRetries) {
+        auto store = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", retries}});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + transport + ", retry count " + retries);
+            ASSERT_TRUE(this->server().reset());
+            this->seed("/cc", 0, true);
+            this->put("cc/src", source);
+            ASSERT_TRUE(this->server().addFault(R"({"method": "PUT", "path_regex": "cc(/|%2F)dst$", )"
+                                                R"("drop_answer": true, "count": 1})"));
+            if (c.form == SourceReplaced) {
+                ASSERT_TRUE(this->server().configure(
+                    R"({"source_replaced": {"bucket": "test-bucket", "key": "cc/src", "body": "another writer's"}})"));
+            } else {
+                ASSERT_TRUE(this->server().addFault(R"({"method": "HEAD", "path_regex": "cc(/|%2F)dst$", )"
+                                                    R"("omit_headers": ["Content-Length"], "count": -1})"));
+            }
+            // A status request first leaves the store a kept connection, on which a lost answer
+            // is one the transport itself sends again.
+            ASSERT_TRUE(this->perform(this->status("cc/src"))->isOk());
+            const auto before = this->server().journal().mark();
+            auto ctx = store->createStoreHandleCtx(nullptr);
+            bool done = false;
+            if (c.call == Rename) {
+                auto options = store->getMetaOperation()->renameOptions(ctx);
+                options->srcPath = callStr(this->uri("/cc/src"));
+                options->dstPath = callStr(this->uri("/cc/dst"));
+                auto call = store->getMetaOperation()->renameCall(ctx, options);
+                ASSERT_TRUE(call);
+                store->perform(ctx, call);
+                done = call->result;
+            } else {
+                auto objects = store->getObjectOperation();
+                auto options = objects->copyObjectOptions(ctx);
+                options->srcBucket = callStr("test-bucket");
+                options->srcKey = callStr("cc/src");
+                options->bucket = callStr("test-bucket");
+                options->key = callStr("cc/dst");
+                options->setString("WDO_COPY_OBJECT_OPTS_FORBID_OVERWRITE", "true");
+                auto call = objects->copyObjectCall(ctx, options);
+                ASSERT_TRUE(call);
+                store->perform(ctx, call);
+                done = ctx->isOk() && call->result;
+            }
+            const auto journal = this->server().journal().after(before);
+            ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+            const auto copies = journal.where(
+                [](const auto& r) { return r.method == "PUT" && r.decodedPath() == "/test-bucket/cc/dst"; });
+            EXPECT_GE(copies.size(), 2u) << "the copy went out again\n" << journal.describe();
+            const std::string message = ctx->getStatus()->toString();
+            EXPECT_EQ(this->readBack("cc/dst"), source) << "the copy stays";
+            if (c.form == SourceReplaced) {
+                EXPECT_TRUE(done) << message;
+                EXPECT_TRUE(ctx->isOk()) << message;
+            } else {
+                EXPECT_FALSE(done);
+                EXPECT_EQ(ctx->getStatus()->code, 3005) << message;
+                EXPECT_NE(message.find("outcome unknown"), std::string::npos) << message;
+                EXPECT_EQ(this->readBack("cc/src"), source) << "the source stays";
             }
         }
     }

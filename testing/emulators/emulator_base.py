@@ -27,7 +27,11 @@ inject faults and to read what the emulator received:
                            took effect), a status answers a request that took effect.
                            "omit_headers": [names] leaves those fields (any case) out of the
                            answer, the Content-Length the server adds too: a HEAD answered
-                           without its length or ETag.
+                           without its length or ETag. "add_headers": [[name, value], ..]
+                           sends those fields after the answer's own, a name the answer
+                           already has a second time (a CRC-64 given twice). "etag_form":
+                           "unquoted" or "upper" sends the answer's ETag without its quotes,
+                           or quoted with its digits in capitals.
   DELETE /__control/fault  remove every fault rule (journal and state stay): a test reads
                            back what a change left once its faults have done their work
   POST /__control/reset    remove every fault rule, clear the request journal, reset_state()
@@ -273,6 +277,10 @@ class FaultRule:
         self.body = spec.get("body", "")
         self.reply_headers = spec.get("reply_headers") or {}
         self.omit_headers = {str(name).lower() for name in spec.get("omit_headers") or ()}
+        self.add_headers = [(str(name), str(value)) for name, value in spec.get("add_headers") or ()]
+        self.etag_form = spec.get("etag_form")
+        if self.etag_form not in (None, "unquoted", "upper"):
+            raise ValueError("etag_form must be \"unquoted\" or \"upper\"")
         self.raw = spec.get("raw")
         if self.raw is not None and not isinstance(self.raw, str):
             raise ValueError("raw must be a string")
@@ -474,15 +482,15 @@ class EmulatorHandler(BaseHTTPRequestHandler):
             raise ValueError("negative Content-Length")
         return self.rfile.read(length) if length else b""
 
-    def _head(self, status, headers):
+    def _head(self, status, headers, extra=()):
         """The head that send_response(status), send_header() of each header and
         end_headers() write, built in one piece (a dozen calls per answer otherwise), with the
-        same effect of a Connection header on the connection."""
+        same effect of a Connection header on the connection. `extra` fields follow, in order."""
         self.log_request(status)
         message = self.responses[status][0] if status in self.responses else ""
         lines = ["%s %d %s\r\nServer: %s\r\nDate: %s\r\n" % (
             self.protocol_version, status, message, self.version_string(), self.date_time_string())]
-        for name, value in headers.items():
+        for name, value in [*headers.items(), *extra]:
             lines.append("%s: %s\r\n" % (name, value))
             if name.lower() == "connection":
                 if value.lower() == "close":
@@ -497,13 +505,18 @@ class EmulatorHandler(BaseHTTPRequestHandler):
             self._headers_buffer = []
         return head
 
-    def _send(self, response, head_only=False, omit=()):
+    def _send(self, response, head_only=False, omit=(), rule=None):
         headers = dict(response.headers)
         headers.setdefault("Content-Length", str(len(response.body)))
         if omit:
             headers = {name: value for name, value in headers.items() if name.lower() not in omit}
+        if rule is not None and rule.etag_form is not None:
+            for name, value in headers.items():
+                if name.lower() == "etag":
+                    bare = value.strip('"')
+                    headers[name] = bare if rule.etag_form == "unquoted" else '"%s"' % bare.upper()
         if self.request_version != "HTTP/0.9":
-            head = self._head(response.status, headers)
+            head = self._head(response.status, headers, rule.add_headers if rule is not None else ())
         else:
             # A simple (HTTP/0.9) request is answered through the standard calls, as before:
             # they write no head for it.
@@ -577,7 +590,7 @@ class EmulatorHandler(BaseHTTPRequestHandler):
         if rule is not None and rule.drop_answer:
             self._close(rule.reset)
             return
-        self._send(response, self.command == "HEAD", rule.omit_headers if rule is not None else ())
+        self._send(response, self.command == "HEAD", rule.omit_headers if rule is not None else (), rule)
 
     @staticmethod
     def _serve(service, request):

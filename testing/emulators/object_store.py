@@ -360,7 +360,9 @@ class ObjectStore(Emulator):
             # A part's digests need no state: taken here, the parts in flight hash side by side.
             object_writes.digest_part(request, split, query)
             with self.lock:
-                return self.answer(request, dialect, request_id, bucket, key)
+                answered = self.answer(request, dialect, request_id, bucket, key)
+                object_writes.take_source_replacement(self, request, answered)
+                return answered
         except StoreError as err:
             return self.error(request, dialect, request_id, err.code, str(err), split.path, err.echo)
 

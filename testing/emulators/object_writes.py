@@ -46,6 +46,9 @@ With "parts": n (2 or more) the other client uploaded the body in n parts of abo
 the object has the multipart ETag "<MD5 of the parts' MD5s>-<n>"; with "appendable": true it
 appended the body, so the object is appendable (an append at another position is refused
 PositionNotEqualToLength).
+POST /__control/config {"source_replaced": {"bucket": b, "key": k, "body": text}} has another
+client replace object k with that body just after the next copy whose source is k is served, once
+(the copy took the object as it was; its source then holds another).
 POST /__control/config {"qos_delay": "120"} adds "x-kvy-qos-delay-time" with that text to every
 successful answer of PUT, append and part upload ("" turns it off); {"crc64": false} leaves the
 CRC-64 headers out (for throughput runs, where the digest would dominate); {"lock": [bucket, key]}
@@ -118,6 +121,7 @@ def reset(store):
     store.write_settings = {"qos_delay": "", "crc64": True}
     store.batch_copy_faults = []
     store.another_writer = None
+    store.source_replaced = None
 
 
 def snapshot(store):
@@ -149,6 +153,10 @@ def configure(store, settings):
             # {"bucket": b, "key": k, "body": text}: another client's write of k lands just
             # before the next write of k is served (see take_another_writer).
             store.another_writer = dict(rest.pop("another_writer"))
+        if "source_replaced" in rest:
+            # {"bucket": b, "key": k, "body": text}: another client's write of k lands just after
+            # the next copy of k is served (see take_source_replacement).
+            store.source_replaced = dict(rest.pop("source_replaced"))
         if "lock" in rest:
             # Marks a stored object as one a multi-delete must refuse (listing.py's rule).
             bucket, key = rest.pop("lock")
@@ -245,6 +253,23 @@ def take_another_writer(store, request, bucket, key, query):
         obj.etag = "%s-%d" % (digest, count)
     else:
         stored(store, bucket, key, body, {}, "Appendable" if race.get("appendable") else "Normal")
+    store.tags.pop((bucket, key), None)
+
+
+def take_source_replacement(store, request, answered):
+    """Stores the other client's object of the "source_replaced" switch when `answered` is the
+    served answer of a copy of its key; the switch is then used up."""
+    race = getattr(store, "source_replaced", None)
+    if race is None or answered is None or answered.status != 200:
+        return
+    source = request.header("x-kvy-copy-source") or request.header("x-amz-copy-source")
+    if source is None:
+        return
+    bucket, _, key = unquote(source.split("?")[0]).lstrip("/").partition("/")
+    if (race["bucket"], race["key"]) != (bucket, key):
+        return
+    store.source_replaced = None
+    stored(store, bucket, key, race.get("body", "").encode("utf-8"), {}, "Normal")
     store.tags.pop((bucket, key), None)
 
 

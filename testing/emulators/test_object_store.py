@@ -243,6 +243,48 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
                 status, headers, _ = self.signed("HEAD", "/test-bucket/k")
                 self.assertEqual((headers.get("content-length"), "etag" in headers), ("5", True))
 
+    def test_an_answer_with_the_fields_a_rule_adds_or_the_etag_form_it_asks(self):
+        self.assertEqual(self.signed("PUT", "/test-bucket/k", b"hello")[0], 200)
+        md5 = hashlib.md5(b"hello").hexdigest()
+        cases = [
+            # (the rule's extra criteria, the ETag fields and the CRC-64 fields the HEAD answers)
+            ({"add_headers": [["x-kvy-hash-crc64ecma", "1"]]}, ['"%s"' % md5], 2),
+            ({"etag_form": "unquoted"}, [md5], 1),
+            ({"etag_form": "upper"}, ['"%s"' % md5.upper()], 1),
+        ]
+        for extra, etags, crcs in cases:
+            with self.subTest(extra=extra):
+                self.fault(method="HEAD", path="/test-bucket/k", count=1, **extra)
+                headers = self.kvy_headers("HEAD", "/test-bucket/k")
+                conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+                try:
+                    conn.request("HEAD", "/test-bucket/k", headers=headers)
+                    reply = conn.getresponse()
+                    reply.read()
+                    fields = reply.getheaders()
+                finally:
+                    conn.close()
+                self.assertEqual(reply.status, 200)
+                self.assertEqual([v for n, v in fields if n.lower() == "etag"], etags)
+                self.assertEqual(len([v for n, v in fields if n.lower() == "x-kvy-hash-crc64ecma"]), crcs)
+                # The rule is used up: the next HEAD answers the quoted lower-case ETag once.
+                status, headers, _ = self.signed("HEAD", "/test-bucket/k")
+                self.assertEqual(headers.get("etag"), '"%s"' % md5)
+        with self.assertRaises(ValueError):
+            emulator_base.FaultRule(1, {"etag_form": "lower"})
+
+    def test_another_writer_replaces_a_copys_source_once_the_copy_is_served(self):
+        self.assertEqual(self.signed("PUT", "/test-bucket/src", b"original")[0], 200)
+        self.control("config", {"source_replaced": {"bucket": "test-bucket", "key": "src", "body": "replaced"}})
+        status, _, answer = self.signed("PUT", "/test-bucket/dst", b"", {"x-amz-copy-source": "/test-bucket/src"})
+        self.assertEqual(status, 200, answer)
+        self.assertEqual(self.signed("GET", "/test-bucket/dst")[2], b"original")
+        self.assertEqual(self.signed("GET", "/test-bucket/src")[2], b"replaced")
+        # Used up: the next copy takes the source as it is.
+        self.assertEqual(self.signed("PUT", "/test-bucket/again", b"", {"x-amz-copy-source": "/test-bucket/src"})[0],
+                         200)
+        self.assertEqual(self.signed("GET", "/test-bucket/src")[2], b"replaced")
+
     def test_another_writer_stores_in_parts_or_appendable_when_asked(self):
         body = "0123456789AB"
         halves = (body[:6].encode(), body[6:].encode())

@@ -348,17 +348,44 @@ TEST_F(WfsFileWriterTest, FlushPutsWhatIsThereAndReOpenContinuesTheSamePart) {
               "Local file should be smaller than 8MB when needing to be return. Somthing wrong happened");
 }
 
-TEST_F(WfsFileWriterTest, AMissingOrDifferentStoreCrcIsAMismatch) {
+// The store's CRC-64 is checked against the bytes written: a different one fails the close; an
+// answer that names none, or names two, checks nothing, and the write stands as with a store that
+// gives none.
+TEST_F(WfsFileWriterTest, ADifferentStoreCrcIsAMismatchAndAnUnknownOneChecksNothing) {
     start();
     ASSERT_EQ(objects().request("POST", "/__control/config", R"({"crc64": false})").status, 200);
-    auto w = writer("no-crc");
-    auto handle = ctx();
-    w->write(handle, "abc", 3);
-    w->close(handle);
-    EXPECT_EQ(handle->getWfsStatus()->getCode(), WfsCode::ChecksumMismatch);
-    EXPECT_EQ(handle->getWfsStatus()->getMessage(),
-              "WfsBePutRequest crc64 mismatch, [ClientChecksum]: " + std::to_string(WcomCrc64::CalcCrc(0, "abc", 3)) +
-                  ", [ServerChecksum]: <null>");
+    const std::string crc = std::to_string(WcomCrc64::CalcCrc(0, "abc", 3));
+    struct Case {
+        const char* name;
+        const char* rule;  // a fault rule of the put, or none
+        bool mismatch;
+    } cases[] = {
+        {"none", nullptr, false},
+        {"two", R"({"method": "PUT", "add_headers": [["x-kvy-hash-crc64ecma", "1"], ["x-kvy-hash-crc64ecma", "2"]]})",
+         false},
+        {"a different one", R"({"method": "PUT", "add_headers": [["x-kvy-hash-crc64ecma", "1"]]})", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.rule) ASSERT_EQ(objects().request("POST", "/__control/fault", c.rule).status, 200);
+        const std::string key = "crc-" + std::to_string(n++);
+        auto w = writer(key);
+        auto handle = ctx();
+        w->write(handle, "abc", 3);
+        w->close(handle);
+        if (c.mismatch) {
+            EXPECT_EQ(handle->getWfsStatus()->getCode(), WfsCode::ChecksumMismatch);
+            EXPECT_EQ(handle->getWfsStatus()->getMessage(),
+                      "WfsBePutRequest crc64 mismatch, [ClientChecksum]: " + crc + ", [ServerChecksum]: 1");
+        } else {
+            EXPECT_TRUE(handle->isOk()) << handle->getWfsStatus()->toString();
+            auto back = stored(key);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(*back, "abc");
+        }
+        ASSERT_EQ(objects().request("DELETE", "/__control/fault").status, 200);
+    }
     // With CRC checks off nothing is compared and the CRC stays 0.
     options_->setEnableCrc64(false);
     auto off = writer("crc-off");

@@ -188,6 +188,28 @@ TEST_F(WfsRestoreBlocksProgramTest, AClassTheToolDoesNotKnowIsPrintedAsTheStoreN
     EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/composed/7/0", 7}}));
 }
 
+// A class the store layer does not name is read from the object's own header on every
+// transport, for an object the manifest names and for a slice a listing finds alike: each line
+// names the class, and the run succeeds.
+TEST_F(WfsRestoreBlocksProgramTest, AClassOnlyItsHeadTellsIsReadOnEveryTransport) {
+    blocks({{"data/blk/g", "Glacier", ""}, {"data/blk/a", "ARCHIVE", "ongoing"}, {"data/composed/6/0", "Glacier", ""}});
+    taskFiles({{"unarchiveCopy_errorManifest", "a|blk/g|c|d\na|blk/a|c|d\na|composed/6|c|d\n"}});
+    const std::vector<std::string> expected = {
+        restorePath("blk/g", " is in Glacier"),
+        restorePath("blk/a", " is in restoring"),
+        restorePath("composed/6/0", " is in Glacier"),
+    };
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        SCOPED_TRACE(transport);
+        writeConfig({{"http.impl", transport}});
+        const auto result = restoreBlocks();
+        EXPECT_EQ(result.exit, 0) << result.out;
+        EXPECT_EQ(result.lines(), expected) << result.out;
+        EXPECT_EQ(result.out.find("event-loop"), std::string::npos) << result.out;
+    }
+    EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/blk/a", 3}}));
+}
+
 // A class only the object's own header can tell (one the tool does not know, or a known one in
 // another letter case) is never guessed when that HEAD fails: the line of an object the manifest
 // names and of a slice found by a listing names the failure, nothing is restored, and the run

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "wirax-base/core/WcomAnswerCheck.h"
 #include "wirax-base/core/WcomChecksum.h"
 #include "wirax-base/core/WcomCrc32.h"
 #include "wirax-base/core/WcomCrc64.h"
@@ -701,4 +703,26 @@ TEST(WcomChecksumTest, PreparedMultiplyIsTheProductModuloThePolynomial) {
         ASSERT_EQ(WcomHwCrc32c::multiplyPrepared(a, WcomHwCrc32c::prepareFactor(f)), refMultiply32c(a, f))
             << std::hex << a << " * " << f;
     }
+}
+
+// A CRC-64 an answer does not carry, carries empty or (read as absent) carries twice is unknown:
+// the check neither passes nor fails; only a value given once decides.
+TEST(WcomAnswerCheckTest, ACrc64CheckOfAnUnknownValueNeitherPassesNorFails) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<std::string> answered;
+        WcomCheck verdict;
+    };
+    const uint64_t crc = 11651040063432738757ull;
+    const Case cases[] = {
+        {"absent", nullptr, WcomCheck::Unknown},
+        {"empty", std::make_shared<std::string>(), WcomCheck::Unknown},
+        {"the same", std::make_shared<std::string>("11651040063432738757"), WcomCheck::Pass},
+        {"another", std::make_shared<std::string>("11651040063432738758"), WcomCheck::Fail},
+        {"zero against another", std::make_shared<std::string>("0"), WcomCheck::Fail},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wcomCheckCrc64(crc, c.answered), c.verdict) << c.name;
+    }
+    EXPECT_EQ(wcomCheckCrc64(0, std::make_shared<std::string>("0")), WcomCheck::Pass);
 }

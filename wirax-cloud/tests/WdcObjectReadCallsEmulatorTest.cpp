@@ -323,7 +323,8 @@ TEST_F(WdcObjectReadCallsEmulatorTest, GetFailsOnEveryAnswerItCannotTrust) {
     EXPECT_NE(read(kvy, 2, 3, 3)->code, 0);
     emulator().reset();
     put(kvy, "g/obj", "0123456789");
-    // A whole-object Kvy read whose CRC-64 does not match, or that names none.
+    // A whole-object Kvy read whose CRC-64 does not match fails; one whose answer names none,
+    // or names two, checks nothing and reads the bytes.
     fault(R"({"method": "GET", "status": 200, "body": "0123456789", "reply_headers": {"x-kvy-hash-crc64ecma": "1"}})");
     auto status = read(kvy, 0, 0, 10);
     EXPECT_EQ(status->code, 1005);
@@ -331,8 +332,10 @@ TEST_F(WdcObjectReadCallsEmulatorTest, GetFailsOnEveryAnswerItCannotTrust) {
                                     std::to_string(WcomCrc64::CalcCrc(0, "0123456789", 10)) + ", [ServerChecksum]: 1");
     fault(R"({"method": "GET", "status": 200, "body": "0123456789"})");
     status = read(kvy, 0, 0, 10);
-    EXPECT_EQ(status->code, 1005);
-    EXPECT_TRUE(status->message->ends_with(", [ServerChecksum]: ")) << *status->message;
+    EXPECT_EQ(status->code, 0) << *status->message;
+    fault(R"({"method": "GET", "add_headers": [["x-kvy-hash-crc64ecma", "1"]]})");
+    status = read(kvy, 0, 0, 10);
+    EXPECT_EQ(status->code, 0) << *status->message;
     // A short body: the length check of each dialect.
     fault(R"({"method": "GET", "count": 4, "raw": "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234"})");
     EXPECT_NE(read(kvy, 0, 0, 10)->code, 0);

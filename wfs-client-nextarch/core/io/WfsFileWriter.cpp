@@ -18,6 +18,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomAnswerCheck.h"
 #include "wirax-base/core/WcomCrc64.h"
 #include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomNullText.h"
@@ -284,12 +285,11 @@ void WfsFileWriter::Impl::checkPut(const std::shared_ptr<WfsStoreHandleCtx>& ctx
         ctx->setStatus(WfsStatus::IOError(status->getMessage()));
         return;
     }
-    if (options->getEnableCrc64()) {
+    // An answer without a single CRC-64 checks nothing, as from a store that gives none.
+    if (options->getEnableCrc64() && wcomCheckCrc64(crc64, put->crc64) == WcomCheck::Fail) {
         const std::string client = std::to_string(crc64);
-        if (!put->crc64 || *put->crc64 != client) {
-            ctx->setStatus(WfsStatus::ChecksumException("WfsBePutRequest crc64 mismatch, [ClientChecksum]: " + client +
-                                                        ", [ServerChecksum]: " + wcomOrNull(put->crc64)));
-        }
+        ctx->setStatus(WfsStatus::ChecksumException("WfsBePutRequest crc64 mismatch, [ClientChecksum]: " + client +
+                                                    ", [ServerChecksum]: " + *put->crc64));
     }
 }
 
@@ -469,14 +469,12 @@ void WfsFileWriter::Impl::waitForAllPartUploaded(const std::shared_ptr<WfsStoreH
         return;
     }
     uploadSettled = true;
-    if (options->getEnableCrc64()) {
+    if (options->getEnableCrc64() && wcomCheckCrc64(crc64, request->crc64) == WcomCheck::Fail) {
         const std::string client = std::to_string(crc64);
-        if (!request->crc64 || *request->crc64 != client) {
-            ctx->setStatus(std::make_shared<WfsStatus>(WfsCode::ChecksumMismatch,
-                                                       "WfsBeCompleteUploadRequest crc64 mismatch, [ClientChecksum]: " +
-                                                           client + ", [ServerChecksum]: " + wcomOrNull(request->crc64),
-                                                       ""));
-        }
+        ctx->setStatus(std::make_shared<WfsStatus>(WfsCode::ChecksumMismatch,
+                                                   "WfsBeCompleteUploadRequest crc64 mismatch, [ClientChecksum]: " +
+                                                       client + ", [ServerChecksum]: " + *request->crc64,
+                                                   ""));
     }
 }
 

@@ -1,13 +1,9 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 
-#include <functional>
-
-#include "wirax-base/core/Spd2GlogLogMessage.h"
-
-#include "coroutine/coro_io/blocking_pool.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomShownText.h"
@@ -190,19 +186,11 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncGetStatus(
     }
     const auto& found = *call->result;
     if (fillStatus(*request, found)) {
-        // A class the store layer does not name: the object's own header, read by the
-        // blocking form (rare enough not to be worth a coroutine of its own).
-        std::shared_ptr<std::string> name;
-        std::shared_ptr<std::string> unknown;
-        std::shared_ptr<std::string> failure;
-        std::function<void()> read = [&] {
-            name = classOfObject(request->path, request->options, found.storageClass, unknown, failure);
-        };
-        auto done = co_await coro_io::run_blocking(std::move(read));
-        if (done.hasError()) co_return WfsStatus::IOError("the object's storage class could not be read");
-        request->fileStatus->storageClass = name;
-        request->fileStatus->unknownClass = unknown;
-        request->fileStatus->classFailure = failure;
+        // A class the store layer does not name: the object's own header, awaited like the
+        // status (a blocking read here would wait on the event loop this task runs on).
+        auto& out = *request->fileStatus;
+        out.storageClass = co_await asyncClassOfObject(request->path, request->options, found.storageClass,
+                                                       out.unknownClass, out.classFailure);
         if (auto unread = unreadClass(*request->fileStatus)) co_return unread;
     }
     VLOG(99) << "Finish get kvy status " << WfsKvyBackendFrame::shownUrl(request->path) << " extend "
@@ -248,18 +236,42 @@ std::shared_ptr<std::string> WfsKvyBackend::classOfObject(const std::shared_ptr<
     if (!name->empty()) return name;
     // The store layer knows a class only by its exact name; the object's own header tells
     // whether it names a known class in another case.
+    auto head = classHead(path, options);
+    return classOfHead(*head, headObject(head), unknown, failure);
+}
+
+fluxcoro::coro::Lazy<std::shared_ptr<std::string>> WfsKvyBackend::asyncClassOfObject(
+    std::shared_ptr<std::string> path, std::shared_ptr<WdoOperationOptions> options, int32_t code,
+    std::shared_ptr<std::string>& unknown, std::shared_ptr<std::string>& failure) {
+    unknown.reset();
+    failure.reset();
+    auto name = storageClassName(code);
+    if (!name->empty()) co_return name;
+    auto head = classHead(path, options);
+    auto headed = co_await asyncHeadObject(head);
+    co_return classOfHead(*head, headed, unknown, failure);
+}
+
+std::shared_ptr<WfsBeHeadObjectRequest> WfsKvyBackend::classHead(const std::shared_ptr<std::string>& path,
+                                                                 const std::shared_ptr<WdoOperationOptions>& options) {
     auto head = std::make_shared<WfsBeHeadObjectRequest>();
     head->path = path;
     head->options = options;
-    const auto headed = headObject(head);
+    return head;
+}
+
+std::shared_ptr<std::string> WfsKvyBackend::classOfHead(const WfsBeHeadObjectRequest& head,
+                                                        const std::shared_ptr<WfsStatus>& headed,
+                                                        std::shared_ptr<std::string>& unknown,
+                                                        std::shared_ptr<std::string>& failure) {
     if (!headed->ok()) {
         // No class is known: an empty name would mean a directory, or none at all.
         failure = std::make_shared<std::string>(headed->getMessage().empty() ? std::string("the HEAD request failed")
                                                                              : headed->getMessage());
-        return name;
+        return WfsKvyBackendFrame::text("");
     }
-    const auto& named = head->fileStatus->storageClass;
-    name = storageClassName(named);
+    const auto& named = head.fileStatus->storageClass;
+    auto name = storageClassName(named);
     if (name->empty() && named && !named->empty()) unknown = named;
     return name;
 }
@@ -276,40 +288,78 @@ std::string WfsKvyBackend::unknownClassMessage(const WfsKvyFileStatus& status) {
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::headObject(const std::shared_ptr<WfsBeHeadObjectRequest>& request) {
-    VLOG(99) << "Head metadata " << WfsKvyBackendFrame::shownUrl(request->path);
     CommonTimer timer;
-    WfsKvyUrlParser url(request->path ? *request->path : std::string());
-    if (!url.isOk()) return url.status;
-    request->fileStatus = std::make_shared<WfsKvyFileStatus>();
-    auto& out = *request->fileStatus;
-    if (*url.rawPath == "/") {
-        out.path = request->path;
-        out.type = 0;
-        return WfsStatus::OK();
-    }
+    std::shared_ptr<WfsStatus> outcome;
     auto ctx = store->createStoreHandleCtx(nullptr);
+    auto call = headCall(*request, ctx, outcome);
+    if (!call) return outcome;
+    store->perform(ctx, call);
+    return headed(*request, ctx, *call, timer);
+}
+
+fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncHeadObject(
+    std::shared_ptr<WfsBeHeadObjectRequest> request) {
+    CommonTimer timer;
+    std::shared_ptr<WfsStatus> outcome;
+    auto ctx = store->createStoreHandleCtx(nullptr);
+    auto call = headCall(*request, ctx, outcome);
+    if (!call) co_return outcome;
+    co_await store->lazyPerform(ctx, call);
+    co_return headed(*request, ctx, *call, timer);
+}
+
+std::shared_ptr<WdoHeadObjectCall> WfsKvyBackend::headCall(WfsBeHeadObjectRequest& request,
+                                                           const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                                           std::shared_ptr<WfsStatus>& outcome) {
+    VLOG(99) << "Head metadata " << WfsKvyBackendFrame::shownUrl(request.path);
+    WfsKvyUrlParser url(request.path ? *request.path : std::string());
+    if (!url.isOk()) {
+        outcome = url.status;
+        return nullptr;
+    }
+    request.fileStatus = std::make_shared<WfsKvyFileStatus>();
+    auto& out = *request.fileStatus;
+    if (*url.rawPath == "/") {
+        out.path = request.path;
+        out.type = 0;
+        outcome = WfsStatus::OK();
+        return nullptr;
+    }
     auto options = objectOperation->headObjectOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
+    if (!ctx->isOk() || !options) {
+        outcome = WfsKvyBackendFrame::notBuilt(ctx);
+        return nullptr;
+    }
     options->bucket = url.bucket;
     options->key = url.objectKey;
-    WfsKvyBackendFrame::mergeOptions(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request.options, *options);
     auto call = objectOperation->headObjectCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
-    store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) {
-        request->notFound = WfsKvyBackendFrame::notFound(ctx);
+    if (!ctx->isOk() || !call) {
+        outcome = WfsKvyBackendFrame::notBuilt(ctx);
+        return nullptr;
+    }
+    return call;
+}
+
+std::shared_ptr<WfsStatus> WfsKvyBackend::headed(WfsBeHeadObjectRequest& request,
+                                                 const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                                 const WdoHeadObjectCall& call, const CommonTimer& timer) {
+    if (!ctx->isOk() || !call.result) {
+        request.notFound = WfsKvyBackendFrame::notFound(ctx);
         return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, ""));
     }
-    VLOG(99) << "Find path " << WfsKvyBackendFrame::shownUrl(request->path) << " in bucket " << *url.bucket;
-    const auto& head = *call->result;
+    VLOG(99) << "Find path " << WfsKvyBackendFrame::shownUrl(request.path) << " in bucket "
+             << wcomOrNull(call.options ? call.options->bucket : nullptr);
+    auto& out = *request.fileStatus;
+    const auto& head = *call.result;
     out.length = head.size;
     out.type = 1;
     out.mtime = head.lastModified;
-    out.path = request->path;
+    out.path = request.path;
     out.restoreState = head.restoreState;
     out.storageClass = head.storageClass;
     out.restoreExpires = head.expires;
-    VLOG(99) << "Successfully head metadata " << WfsKvyBackendFrame::shownUrl(request->path) << " _restoreState "
+    VLOG(99) << "Successfully head metadata " << WfsKvyBackendFrame::shownUrl(request.path) << " _restoreState "
              << out.restoreState << " storageClass " << wcomOrNull(out.storageClass) << " expires <null>"
              << " restoreExpires " << wcomOrNull(out.restoreExpires) << " time " << timer.elapsed2();
     return WfsStatus::OK();

@@ -30,6 +30,7 @@ class WdoMetaOperation;
 class WdoObjectOperation;
 struct WdoFileStatus;
 class WdoGetFileStatusCall;
+class WdoHeadObjectCall;
 class WdoRestoreObjectCall;
 class CommonTimer;
 class WdoStore;
@@ -175,4 +176,28 @@ private:
                                                const std::shared_ptr<WdoOperationOptions>& options, int32_t code,
                                                std::shared_ptr<std::string>& unknown,
                                                std::shared_ptr<std::string>& failure);
+    // classOfObject with the HEAD awaited: no call of a coroutine blocks on its event loop.
+    fluxcoro::coro::Lazy<std::shared_ptr<std::string>> asyncClassOfObject(std::shared_ptr<std::string> path,
+                                                                          std::shared_ptr<WdoOperationOptions> options,
+                                                                          int32_t code,
+                                                                          std::shared_ptr<std::string>& unknown,
+                                                                          std::shared_ptr<std::string>& failure);
+    static std::shared_ptr<WfsBeHeadObjectRequest> classHead(const std::shared_ptr<std::string>& path,
+                                                             const std::shared_ptr<WdoOperationOptions>& options);
+    // The known class a HEAD of the object named (see classOfObject).
+    static std::shared_ptr<std::string> classOfHead(const WfsBeHeadObjectRequest& head,
+                                                    const std::shared_ptr<WfsStatus>& headed,
+                                                    std::shared_ptr<std::string>& unknown,
+                                                    std::shared_ptr<std::string>& failure);
+    // headObject with the request awaited.
+    fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncHeadObject(std::shared_ptr<WfsBeHeadObjectRequest> request);
+    // The HEAD call of the request's path, or null with the outcome in `outcome` (a URL that
+    // does not parse, the bucket root, a call that cannot be built).
+    std::shared_ptr<WdoHeadObjectCall> headCall(WfsBeHeadObjectRequest& request,
+                                                const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                                std::shared_ptr<WfsStatus>& outcome);
+    // The request's file status from a HEAD that ran.
+    static std::shared_ptr<WfsStatus> headed(WfsBeHeadObjectRequest& request,
+                                             const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                             const WdoHeadObjectCall& call, const CommonTimer& timer);
 };

@@ -2,6 +2,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomAnswerCheck.h"
 
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
@@ -27,11 +28,11 @@
 namespace {
 bool writeFieldGiven(const std::shared_ptr<std::string>& value) { return value && !value->empty(); }
 
-// The store's CRC-64 of a written object, or null when its answer named none: the store
-// layer reads a missing header as an empty text, which is no CRC-64 at all, and a writer
-// comparing CRCs must see that the store vouched for nothing.
+// The store's CRC-64 of a written object, or null when its answer named none (or two): the
+// store layer reads a missing header as an empty text, which is no CRC-64 at all, and a
+// writer comparing CRCs must see that the store vouched for nothing.
 std::shared_ptr<std::string> returnedCrc64(const std::shared_ptr<std::string>& value) {
-    return writeFieldGiven(value) ? value : nullptr;
+    return wcomAnswerKnows(value) ? value : nullptr;
 }
 
 // The body of a put or a part as the store record takes it: a file range when a local file

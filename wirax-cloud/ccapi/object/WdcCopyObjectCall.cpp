@@ -27,20 +27,22 @@ std::shared_ptr<WdcHeadObjectInnerResponse> headOf(const std::shared_ptr<WdcObje
 }
 
 // After a forbid-overwrite copy whose failure leaves open whether an earlier send stored it:
-// the object at its key, compared with its source by the identity rule, is this copy's when
+// the object at its key, compared by the identity rule with its source as it was read before
+// the copy went out (another writer may have replaced it since), is this copy's when
 // shown to be the same (the copy is one request and stores no parts, so it is stored whole),
 // and the copy then succeeds with that object; another object leaves the failure as it came;
 // an object not shown either way, or a key that cannot be read, leaves a refusal as an
 // unknown outcome.
 std::shared_ptr<WdoCopyObjectResult> settleFromKey(WdcStoreHandleCtx& ctx,
                                                    const std::shared_ptr<WdcObjectHttpOptions>& options,
-                                                   const WdoCopyObjectOptions& copy, bool storedBefore) {
+                                                   const WdoCopyObjectOptions& copy, bool storedBefore,
+                                                   const std::shared_ptr<WdcHeadObjectInnerResponse>& source,
+                                                   const std::string& sourceFailure) {
     const std::string what = "CopyObject " + (copy.srcKey ? *copy.srcKey : std::string("<null>")) + " to " +
                              (copy.key ? *copy.key : std::string("<null>"));
     std::string failure;
-    const auto source = headOf(options, copy.srcBucket, copy.srcKey, failure);
     if (!source) {
-        wdcLeaveUnsettled(ctx, storedBefore, what, "its source could not be read: " + failure);
+        wdcLeaveUnsettled(ctx, storedBefore, what, "its source could not be read: " + sourceFailure);
         return nullptr;
     }
     const auto target = headOf(options, copy.bucket, copy.key, failure);
@@ -88,10 +90,16 @@ void WdcCopyObjectCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     inner.setChecksum(options->checksum);
     inner.setStorageClass(options->storageClass);
     inner.setMetaInfo(options->metaInfo);
+    // What the source is as the copy goes out: should its outcome turn out unclear, the object
+    // at the key is compared with this.
+    std::string sourceFailure;
+    std::shared_ptr<WdcHeadObjectInnerResponse> source;
+    if (options->forbidOverwrite) source = headOf(prepared.options, options->srcBucket, options->srcKey, sourceFailure);
     inner.execute(prepared.ctx);
     if (!prepared.ctx->isOk() && options->forbidOverwrite &&
         wdcConditionalWriteNeedsReading(*prepared.ctx, inner.mayHaveStoredBefore())) {
-        result = settleFromKey(*prepared.ctx, prepared.options, *options, inner.mayHaveStoredBefore());
+        result = settleFromKey(*prepared.ctx, prepared.options, *options, inner.mayHaveStoredBefore(), source,
+                               sourceFailure);
         return;
     }
     auto response = inner.getResponse();

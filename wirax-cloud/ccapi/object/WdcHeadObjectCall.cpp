@@ -18,8 +18,25 @@ void WdcHeadObjectCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     inner.setObject(options->key);
     inner.setVersionId(options->versionId);
     inner.execute(prepared.ctx);
-    auto response = inner.getResponse();
-    if (!prepared.ctx->isOk() || !response) {
+    takeResponse(prepared.ctx->isOk(), inner.getResponse());
+}
+
+fluxcoro::coro::Lazy<void> WdcHeadObjectCall::lazyExecute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
+    auto prepared = WdcObjectCallFrame::prepare(ctx, options, false);
+    if (!prepared) {
+        result.reset();
+        co_return;
+    }
+    WdcHeadObjectInnerCall inner(prepared.options);
+    inner.setBucket(options->bucket);
+    inner.setObject(options->key);
+    inner.setVersionId(options->versionId);
+    co_await inner.lazyExecute(prepared.ctx);
+    takeResponse(prepared.ctx->isOk(), inner.getResponse());
+}
+
+void WdcHeadObjectCall::takeResponse(bool ok, const std::shared_ptr<WdcHeadObjectInnerResponse>& response) {
+    if (!ok || !response) {
         result.reset();
         return;
     }

@@ -6,9 +6,11 @@
 #include <utility>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomAnswerCheck.h"
 #include "wirax-base/core/WcomCrc64.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUrl.h"
+#include "wirax-cloud/core/object/WdcConditionalWrite.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
 #include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-cloud/core/object/call/WdcDeleteObjectInnerCall.h"
@@ -262,6 +264,46 @@ WdcAppendableWriter::Found WdcAppendableWriter::objectAtKey(std::string_view old
     return Found::kOther;
 }
 
+bool WdcAppendableWriter::appendShownAtKey(std::string_view body, std::string& why) {
+    WdcHeadObjectInnerCall head(options_);
+    head.setBucket(bucket_);
+    head.setObject(key_);
+    auto headCtx = std::make_shared<WdcStoreHandleCtx>();
+    head.execute(headCtx);
+    const auto found = head.getResponse();
+    if (!headCtx->isOk() || !found) {
+        auto message = headCtx->getErrMsg();
+        why = "the object the key holds could not be read: " + (message ? *message : std::string("<null>"));
+        return false;
+    }
+    const int64_t length = static_cast<int64_t>(body.size());
+    if (found->isSizeKnown() && found->getSize() == position_) {
+        // Nothing was appended: the failure stands as it came.
+        return false;
+    }
+    if (!found->isSizeKnown() || found->getSize() != position_ + length) {
+        why = "the object the key holds does not show this append by its length";
+        return false;
+    }
+    if (!options_ || !options_->getEnableCrc64()) {
+        why = "the object the key holds has this append's length, and no CRC-64 is checked";
+        return false;
+    }
+    const uint64_t expected = WcomCrc64::CalcCrc(crc64_, body.data(), body.size());
+    switch (wcomCheckCrc64(expected, found->getChecksumCrc64())) {
+        case WcomCheck::Pass:
+            crc64_ = expected;
+            return true;
+        case WcomCheck::Fail:
+            why = "the object the key holds has this append's length but not its CRC-64";
+            return false;
+        case WcomCheck::Unknown:
+            break;
+    }
+    why = "the object the key holds has this append's length, and its CRC-64 is unknown";
+    return false;
+}
+
 std::string WdcAppendableWriter::notPutBack(const std::string& why) {
     LOG(ERROR) << "Failed to put back the content of " << awText(key_) << " after a failed conversion: " << why;
     return "; the object's content could not be put back: " + why;
@@ -361,20 +403,42 @@ void WdcAppendableWriter::write(Ctx ctx, const char* data, int64_t length) {
             latch(ctx, callCtx, putBack(*content, false, mayHaveLanded ? body : std::string_view()));
             return;
         }
-        awCopyStatus(ctx, callCtx);
-        return;
+        const auto refusal = wdcReadRefusal(*callCtx, call.mayHaveStoredBefore());
+        if (refusal == WdcWriteRefusal::NothingStored || refusal == WdcWriteRefusal::KeyTaken) {
+            awCopyStatus(ctx, callCtx);
+            return;
+        }
+        // A send that may have been stored (its answer lost, a server error, a refusal of a
+        // resend after one): the object's new length and CRC-64 show whether it holds this
+        // append, and when nothing shows it the outcome is unknown, never a refusal.
+        std::string why;
+        if (!appendShownAtKey(body, why)) {
+            if (why.empty()) {
+                awCopyStatus(ctx, callCtx);
+            } else {
+                failed_ = true;
+                const auto message = callCtx->getErrMsg();
+                const auto unsettled =
+                    wdcUnsettledWriteStatus("AppendObject " + awText(key_) + " at " + std::to_string(position_),
+                                            why + " (" + (message ? *message : std::string("<null>")) + ")");
+                ctx->setError(unsettled->code, unsettled->message);
+            }
+            return;
+        }
+        VLOG(1) << "The append to " << awText(key_) << " had an unclear outcome; the object holds it";
     }
-    if (options_ && options_->getEnableCrc64()) {
+    if (callCtx->isOk() && options_ && options_->getEnableCrc64()) {
         crc64_ = WcomCrc64::CalcCrc(crc64_, body.data(), body.size());
         const std::string client = std::to_string(crc64_);
         const StringPtr server = call.getResponse() ? call.getResponse()->getChecksumCrc64() : nullptr;
-        if (!server || *server != client) {
+        // An answer without a single CRC-64 checks nothing: the append goes on as with a store
+        // that gives none.
+        if (wcomCheckCrc64(crc64_, server) == WcomCheck::Fail) {
             // The append is in the store, but the writer cannot say what it holds: no
             // later append may build on it.
             failed_ = true;
-            ctx->setError(1005, std::make_shared<std::string>(
-                                    "AppendObject crc64 mismatch, [ClientChecksum]: " + client +
-                                    ", [ServerChecksum]: " + (server && !server->empty() ? *server : "<null>")));
+            ctx->setError(1005, std::make_shared<std::string>("AppendObject crc64 mismatch, [ClientChecksum]: " +
+                                                              client + ", [ServerChecksum]: " + *server));
             return;
         }
     }

@@ -67,6 +67,11 @@ private:
     // went out whole (one put, one append), except an old object that may still be the one
     // read (`oldMayBeInPlace`: its delete may not have happened), which may be in parts.
     Found objectAtKey(std::string_view old, bool oldMayBeInPlace, std::string_view appended, std::string& text);
+    // After an append of `body` at position_ whose outcome is unclear: true when the key's
+    // object has the length and CRC-64 of what was there with `body` after it (crc64_ then
+    // counts it); false with `why` empty when it still has the old length (nothing appended),
+    // else with what left it unshown.
+    bool appendShownAtKey(std::string_view body, std::string& why);
     std::string notPutBack(const std::string& why);
     // Puts the old tags back after the content; `done`, or what failed.
     std::string tagsBack(const std::string& done);

@@ -5,6 +5,7 @@
 
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomAnswerCheck.h"
 #include "wirax-base/core/WcomCrc64.h"
 #include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomPrivateTmpDirs.h"
@@ -577,12 +578,20 @@ void WdcCommonWriter::settle(const Ctx& ctx, StringPtr requestId, const char* ca
     const std::string client = std::to_string(crc64_);
     if (crcApplies()) {
         const StringPtr& server = object.checksumCrc64;
-        if (!server || server->empty() || *server != client) {
-            // The store holds bytes other than those written: they must not stay visible.
-            deleteMismatchedObject();
-            ctx->setError(1005, cwStr(std::string(callName) + " crc64 mismatch, [ClientChecksum]: " + client +
-                                      ", [ServerChecksum]: " + (server && !server->empty() ? *server : "<null>")));
-            return;
+        switch (wcomCheckCrc64(crc64_, server)) {
+            case WcomCheck::Fail:
+                // The store holds bytes other than those written: they must not stay visible.
+                deleteMismatchedObject();
+                ctx->setError(1005, cwStr(std::string(callName) + " crc64 mismatch, [ClientChecksum]: " + client +
+                                          ", [ServerChecksum]: " + *server));
+                return;
+            case WcomCheck::Unknown:
+                // An answer without a CRC-64 (or with two) shows nothing wrong with the object:
+                // the write goes on as with a store that gives none.
+                VLOG(2) << callName << " of " << cwText(urlText_) << " answered no single CRC-64; not checked";
+                break;
+            case WcomCheck::Pass:
+                break;
         }
     }
     auto reply = std::make_shared<WdoGetFinalizeReplyResult>();

@@ -92,7 +92,7 @@ private:
         return {response->getEtag(), response->getVersionId(), response->getChecksumCrc64()};
     }
     // Checks the store's CRC-64 against the bytes written (a mismatch deletes the object and
-    // fails with 1005) and keeps the finalize reply.
+    // fails with 1005; an answer without one checks nothing) and keeps the finalize reply.
     void settle(const Ctx& ctx, StringPtr requestId, const char* callName, const Settled& object, StringPtr uploadId);
     void deleteMismatchedObject();
     void dropStaging();

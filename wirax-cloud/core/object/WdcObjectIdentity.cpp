@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <cctype>
 
+#include "wirax-base/core/WcomAnswerCheck.h"
 #include "wirax-base/core/WcomCrc64.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUtils.h"
+#include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerResponse.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/object/response/WdcHeadObjectInnerResponse.h"
 
 namespace {
 
-bool known(const std::shared_ptr<std::string>& text) { return text && !text->empty(); }
+bool known(const std::shared_ptr<std::string>& text) { return wcomAnswerKnows(text); }
 
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
@@ -49,6 +51,12 @@ WdcObjectPrint wdcPrintOfBytes(std::string_view bytes) {
 WdcObjectPrint wdcPrintOfHead(const WdcHeadObjectInnerResponse& head) {
     return WdcObjectPrint{head.isSizeKnown() ? head.getSize() : -1, known(head.getEtag()) ? head.getEtag() : nullptr,
                           known(head.getChecksumCrc64()) ? head.getChecksumCrc64() : nullptr};
+}
+
+WdcObjectPrint wdcPrintOfStatus(const WdcGetFileStatusInnerResponse& status) {
+    return WdcObjectPrint{status.sizeKnown ? status.getSize() : -1,
+                          known(status.getEtag()) ? status.getEtag() : nullptr,
+                          known(status.identityCrc64) ? status.identityCrc64 : nullptr};
 }
 
 WdcObjectIdentity wdcCompareObjects(const WdcObjectPrint& expected, const WdcObjectPrint& found) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+class WdcGetFileStatusInnerResponse;
 class WdcHeadObjectInnerResponse;
 class WdcStoreHandleCtx;
 class WdcObjectHttpRequest;
@@ -47,6 +48,9 @@ WdcObjectPrint wdcPrintOfBytes(std::string_view bytes);
 // The print a HEAD answer gives: a length the answer did not carry is unknown, and so is an
 // absent or empty ETag or CRC-64.
 WdcObjectPrint wdcPrintOfHead(const WdcHeadObjectInnerResponse& head);
+
+// The print a file's status gives (the HEAD that found it), with the same unknowns.
+WdcObjectPrint wdcPrintOfStatus(const WdcGetFileStatusInnerResponse& status);
 
 // Whether `found` is shown to be `expected`.
 WdcObjectIdentity wdcCompareObjects(const WdcObjectPrint& expected, const WdcObjectPrint& found);

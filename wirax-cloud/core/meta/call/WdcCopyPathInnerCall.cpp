@@ -18,6 +18,7 @@
 #include "wirax-cloud/core/meta/call/WdcCopyDirInnerCall.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerResponse.h"
+#include "wirax-cloud/core/object/WdcConditionalWrite.h"
 #include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-cloud/core/object/call/WdcCopyObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcDeleteFilesInnerCall.h"
@@ -81,8 +82,7 @@ std::shared_ptr<WdcHeadObjectInnerResponse> headOf(std::shared_ptr<WdcStoreHandl
 // destination stored in parts is another.
 enum class AtDestination { ThisCopy, Other, NotShown, Gone, Unread };
 
-AtDestination compareCopy(const WdcHeadObjectInnerResponse& source, const WdcHeadObjectInnerResponse& copy) {
-    auto expected = wdcPrintOfHead(source);
+AtDestination compareCopy(WdcObjectPrint expected, const WdcHeadObjectInnerResponse& copy) {
     expected.storedWhole = true;
     switch (wdcCompareObjects(expected, wdcPrintOfHead(copy))) {
         case WdcObjectIdentity::Same:
@@ -108,7 +108,19 @@ AtDestination lookAtCopy(const std::shared_ptr<WdcObjectHttpOptions>& dstOptions
     }
     const auto original = headOf(failure, srcOptions, srcBucket, from);
     if (!failure->isOk()) return AtDestination::Unread;
-    return compareCopy(*original, *found);
+    return compareCopy(wdcPrintOfHead(*original), *found);
+}
+
+// The same against what the source was when the copy went out.
+AtDestination lookAtCopyOf(const std::shared_ptr<WdcObjectHttpOptions>& dstOptions, const StringPtr& dstBucket,
+                           const StringPtr& to, const WdcObjectPrint& source,
+                           std::shared_ptr<WdcStoreHandleCtx>& failure) {
+    failure = std::make_shared<WdcStoreHandleCtx>();
+    const auto found = headOf(failure, dstOptions, dstBucket, to);
+    if (!failure->isOk()) {
+        return failure->getStatus()->code == WdoCode::FileNotFound ? AtDestination::Gone : AtDestination::Unread;
+    }
+    return compareCopy(source, *found);
 }
 
 // How a copy left at its destination is named: what it was shown to be, and never another
@@ -226,6 +238,7 @@ bool WdcCopyPathInnerCall::checkSource(std::shared_ptr<WdcStoreHandleCtx>& ctx, 
     lookup.execute(ctx);
     if (!ctx->isOk()) return false;
     srcIsFolder = lookup.getResponse()->getIsFolder();
+    srcPrint = wdcPrintOfStatus(*lookup.getResponse());
     return true;
 }
 
@@ -330,8 +343,7 @@ bool WdcCopyPathInnerCall::copyFile(std::shared_ptr<WdcStoreHandleCtx>& ctx, con
             return false;
         }
         std::shared_ptr<WdcStoreHandleCtx> look;
-        const auto verdict =
-            lookAtCopy(options, request->dstBucket, dst, sourceOptions(), request->srcBucket, src, look);
+        const auto verdict = lookAtCopyOf(options, request->dstBucket, dst, srcPrint, look);
         if (verdict != AtDestination::ThisCopy) {
             const auto status = ctx->getStatus();
             std::string message = status && status->message ? *status->message : std::string();
@@ -341,6 +353,12 @@ bool WdcCopyPathInnerCall::copyFile(std::shared_ptr<WdcStoreHandleCtx>& ctx, con
                 const auto why = look->getStatus();
                 message += "; " + *dst + " could not be checked (" + std::to_string(why->code) + " " +
                            (why->message ? *why->message : std::string()) + ")";
+            }
+            if (verdict == AtDestination::NotShown || verdict == AtDestination::Unread) {
+                // A refusal of a resend may answer what an earlier send stored: with nothing to
+                // show whose the object is, the outcome is unknown, not "already exists".
+                wdcLeaveUnsettled(*ctx, copy.mayHaveStoredBefore(), "CopyObject " + *src + " to " + *dst, message);
+                if (ctx->getStatus() != status) return false;
             }
             refuseCopyPath(ctx, status ? status->code : WdoCode::IOError, message);
             return false;

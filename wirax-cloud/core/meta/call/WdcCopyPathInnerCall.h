@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
+#include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 class AtomicRenameGuardLockImpl;
@@ -145,6 +146,9 @@ private:
     std::shared_ptr<WdcObjectHttpOptions> srcOptions;
     std::shared_ptr<WdcObjectHttpOptions> dstOptions;
     bool srcIsFolder = false;
+    // What the source file was when its status was read, before the copy went out: a copy
+    // whose outcome is unclear is compared with that, not with what the source is later.
+    WdcObjectPrint srcPrint;
     std::shared_ptr<WdoStringPairMap> copied = std::make_shared<WdoStringPairMap>();
     // After a failed directory copy: the pairs whose copy had an unclear outcome, and the
     // destinations that hold an object not shown to be this call's copy, each with why it is

@@ -153,6 +153,8 @@ fluxcoro::coro::Lazy<WdcGetFileStatusInnerCall::Probe> WdcGetFileStatusInnerCall
         response->setName(key);
         response->setIsFolder(asMarker);
         response->setSize(asMarker ? 0 : meta.getSize());
+        response->sizeKnown = !asMarker && meta.isSizeKnown();
+        if (!asMarker) response->identityCrc64 = meta.getChecksumCrc64();
         response->setModifyTime(meta.getModifyTime());
         response->setRequestId(meta.getRequestId());
         if (!asMarker) {
@@ -177,6 +179,8 @@ fluxcoro::coro::Lazy<WdcGetFileStatusInnerCall::Probe> WdcGetFileStatusInnerCall
         co_return Probe::Found;
     }
     response->setSize(head.getSize());
+    response->sizeKnown = head.isSizeKnown();
+    response->identityCrc64 = head.getChecksumCrc64();
     response->setRequestId(head.getRequestId());
     response->setEtag(takenOrEmpty(head.getEtag()));
     response->setVersionId(head.getVersionId());

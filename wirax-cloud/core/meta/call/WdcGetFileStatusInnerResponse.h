@@ -64,6 +64,11 @@ public:
 
     // 0 normal, 1 appendable, 2 multipart, 3 symbolic link (HeadObject in the Kvy dialect).
     int objectType = 0;
+    // Whether the answer that found a file carried its length (a HEAD may leave it off, and
+    // the size then reads 0), and the CRC-64 it gave (null when none): what tells this object
+    // from another. The CRC-64 field above stays as each probe fills it.
+    bool sizeKnown = false;
+    StringPtr identityCrc64;
 
 private:
     bool isFolder = false;

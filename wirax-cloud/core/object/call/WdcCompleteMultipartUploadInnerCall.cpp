@@ -112,8 +112,12 @@ void WdcCompleteMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandle
                 const bool gone = storedBefore && said && said->errorCode && *said->errorCode == "NoSuchUpload";
                 const bool unsettled =
                     request->isForbidOverwrite() && wdcConditionalWriteNeedsReading(*ctx, storedBefore);
+                // A server error answered the last send: the store may have completed the upload
+                // all the same, and the key shows whether it did. (A time-out is not read back:
+                // the store may still be completing it.)
+                const bool unclear = said && said->httpStatus >= 500;
                 bool unread = false;
-                adopted = (gone || unsettled) && adoptCompletedObject(unread);
+                adopted = (gone || unsettled || unclear) && adoptCompletedObject(unread);
                 if (!adopted && unread && (gone || unsettled)) {
                     const std::string what = "CompleteMultipartUpload " + where();
                     const std::string why = "the object its key holds could not be read or shows no ETag";

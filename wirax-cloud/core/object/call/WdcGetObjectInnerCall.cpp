@@ -4,6 +4,7 @@
 
 #include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/WcomAnswerCheck.h"
 #include "wirax-base/core/WcomCrc64.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUtils.h"
@@ -163,10 +164,12 @@ bool WdcGetObjectInnerCall::checkCrc64(std::shared_ptr<WdcStoreHandleCtx>& ctx) 
     if (request->hasRange() || !options->getEnableCrc64() || request->getObjectType() == WDC_OBJECT_TYPE_S3)
         return true;
     auto view = response->getObjectDataView();
-    const std::string client = std::to_string(WcomCrc64::CalcCrc(0, view.data(), view.size()));
+    const uint64_t crc = WcomCrc64::CalcCrc(0, view.data(), view.size());
     auto serverText = response->getChecksumCrc64();
-    const std::string server = serverText ? *serverText : std::string();
-    if (client == server) return true;
+    // An answer without a single CRC-64 checks nothing, as from a store that gives none.
+    if (wcomCheckCrc64(crc, serverText) != WcomCheck::Fail) return true;
+    const std::string client = std::to_string(crc);
+    const std::string server = *serverText;
     auto status = ctx->getStatus();
     status->code = WdoCode::ChecksumError;
     status->message = std::make_shared<std::string>("GetObject crc64 mismatch, [ClientChecksum]: " + client +

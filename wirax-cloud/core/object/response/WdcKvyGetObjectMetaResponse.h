@@ -15,6 +15,8 @@ public:
     StringPtr getVersionId() const { return versionId; }
     int64_t getModifyTime() const { return modifyTime; }
     int64_t getSize() const { return size; }
+    // Whether the answer carried its Content-Length (the size reads 0 without one).
+    bool isSizeKnown() const { return sizeKnown; }
     StringPtr getStorageClass() const { return storageClass; }
     StringPtr getChecksumCrc64() const { return checksumCrc64; }
 
@@ -23,6 +25,7 @@ private:
     StringPtr versionId;
     int64_t modifyTime = 0;
     int64_t size = 0;
+    bool sizeKnown = false;
     StringPtr storageClass;
     StringPtr checksumCrc64;
 };
