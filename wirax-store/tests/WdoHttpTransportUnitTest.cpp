@@ -221,7 +221,7 @@ TEST_F(WdoHttpTransportEmulatorTest, CurlStoresHeadersAndMapsUnlistedStatuses) {
     auto response = std::make_shared<WdoHttpResponse>();
     curl.sendRequest(get("/teapot"), response);
     EXPECT_EQ(response->getStatus()->code, WdoCode::HttpOtherStatusBase + 418);
-    EXPECT_EQ(response->getStatus()->toString(), "short ERROR_CODE : 418");
+    EXPECT_EQ(response->getStatus()->toString(), "short ERROR_CODE : 50418");
     EXPECT_EQ(*response->getHeader("ETag"), "abc");
 }
 
@@ -417,12 +417,15 @@ TEST_F(WdoHttpCoroTransportTest, OnlyAStaleConnectionIsSentToAgain) {
     EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
     EXPECT_EQ(emulator().journal().countPath("/lost"), 2u);
 
-    // A server that closes every connection: never more than five sends, then 2001.
+    // A server that closes every connection: never more than five sends, then a request the
+    // server took and did not answer (not one that could not be sent).
     ASSERT_TRUE(emulator().addFault(R"({"path": "/always-lost", "drop": true, "count": -1})"));
     coro.sendRequest(get("/always-lost"), response);
-    EXPECT_EQ(response->getStatus()->code, 2001);
+    EXPECT_EQ(response->getStatus()->code, 2000);
     EXPECT_EQ(response->getStatus()->toString(),
-              "Failed to connect Http service: http://" + emulator().endpoint() + "/always-lost");
+              "Connection closed with no answer to the request: http://" + emulator().endpoint() + "/always-lost");
+    EXPECT_EQ(WdoHttpErrorMapping::failureOf(2000, response->getStatus()->toString()),
+              WdoHttpErrorMapping::Failure::kNoAnswer);
     // The idle connection is sent to once more; the fresh one that follows is not.
     EXPECT_EQ(emulator().journal().countPath("/always-lost"), 2u);
 }
