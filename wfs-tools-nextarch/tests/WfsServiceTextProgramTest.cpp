@@ -740,6 +740,50 @@ TEST_F(WfsServiceTextProgramTest, ARefusalOfTheRequestsFormOr403IsSentOnceOnEver
     }
 }
 
+// One failure gives one code on every transport: a wrong secret reads as the store code 6403
+// (the code the command ends with) in the line on each of them, and a failure without an
+// answer (a closed port, a time-out) says what happened and carries no inner number of a
+// transport's own (a time-out's 2002, the channel's 1008 or 112, curl's HTTP status 0).
+TEST_F(WfsServiceTextProgramTest, OneFailureGivesOneCodeOnEveryTransport) {
+    const int port = closedPort();
+    ASSERT_GT(port, 0);
+    enum Kind { kWrongSecret, kClosedPort, kTimedOut };
+    const char* const kindNames[] = {"wrong secret", "closed port", "timed out"};
+    for (const char* transport : kTransports) {
+        for (const Kind kind : {kWrongSecret, kClosedPort, kTimedOut}) {
+            SCOPED_TRACE(std::string(transport) + " " + kindNames[kind]);
+            ASSERT_EQ(namespaceService().request("POST", "/__control/reset").status, 200);
+            std::map<std::string, std::string> keys{{"http.impl", transport}, {"timeout.millisecond", "300"}};
+            if (kind == kWrongSecret) keys["accessKeySecret"] = "not-the-secret";
+            if (kind == kTimedOut) {
+                ASSERT_TRUE(namespaceService().addFault(R"({"method": "POST", "count": -1, "delay": 2})"));
+            }
+            configure(keys);
+            const std::string address =
+                kind == kClosedPort ? "127.0.0.1:" + std::to_string(port) : namespaceService().endpoint();
+            const auto result = run({"-getMigFileInfo", "-path", "tqr://ns1." + address + "/m"});
+            EXPECT_EQ(result.exit, 1) << result.out;
+            const auto errors = linesStartingWith(result.out, "ERROR: ");
+            ASSERT_EQ(errors.size(), 1u) << result.out;
+            const std::string& line = errors[0];
+            EXPECT_EQ(line.find("[ErrorCode]"), std::string::npos) << line;
+            if (kind == kWrongSecret) {
+                EXPECT_EQ(line.rfind("ERROR: code=6403, message=", 0), 0u) << line;
+                EXPECT_NE(line.find("ERROR_CODE : 6403"), std::string::npos) << line;
+                for (size_t at = line.find("ERROR_CODE : "); at != std::string::npos;
+                     at = line.find("ERROR_CODE : ", at + 1)) {
+                    EXPECT_EQ(line.substr(at, 17), "ERROR_CODE : 6403") << line;
+                }
+            } else {
+                EXPECT_EQ(line.rfind("ERROR: code=30005, message=", 0), 0u) << line;
+                EXPECT_EQ(line.find("ERROR_CODE"), std::string::npos) << line;
+                // The transport's words and its reason stay apart.
+                EXPECT_EQ(line.find(".Failed"), std::string::npos) << line;
+            }
+        }
+    }
+}
+
 // A namespace service whose name does not resolve (`ns1.127.0.0.1` when the namespace goes
 // in the host name) is named so on every transport, at the default retry count and at 1: the
 // line says that the name did not resolve, and names it, not that the service could not be
