@@ -678,6 +678,179 @@ TEST_F(WfsServiceTextProgramTest, AServiceThatGaveNoAnswerFailsWithOneCodeOnEver
     }
 }
 
+// A refusal of the request's own form (400, 405, 411, 413, 414, 431) or a 403 meets the same
+// request however often it goes: the command sends it once and fails at once, without a
+// wait notice, at the default retry count and at 1, on every transport, for a namespace call
+// and an object call alike. A 503 is sent the retry count's times, and waited for.
+TEST_F(WfsServiceTextProgramTest, ARefusalOfTheRequestsFormOr403IsSentOnceOnEveryTransport) {
+    const int statuses[] = {400, 403, 405, 411, 413, 414, 431, 503};
+    for (const char* transport : kTransports) {
+        for (const std::string service : {"namespace service", "object store"}) {
+            for (const char* retries : {"5", "1"}) {
+                for (const int refusal : statuses) {
+                    SCOPED_TRACE(std::string(transport) + " " + service + " retry.count " + retries + " " +
+                                 std::to_string(refusal));
+                    ASSERT_EQ(namespaceService().request("POST", "/__control/reset").status, 200);
+                    ASSERT_TRUE(objectStore().reset());
+                    ASSERT_EQ(objectStore()
+                                  .request("POST", "/__control/buckets", std::string("[\"") + kBucket + "\"]")
+                                  .status,
+                              200);
+                    ASSERT_EQ(
+                        namespaceService()
+                            .request("POST", "/__control/access",
+                                     std::string(R"({"accessInfo": {"dataUri": "kvy://)") + kBucket + "/" + kDataDir +
+                                         R"(", "dataEndpoint": ")" + objectStore().endpoint() + R"("}})")
+                            .status,
+                        200);
+                    const bool objects = service == "object store";
+                    const std::string answer =
+                        R"(, "count": -1, "status": )" + std::to_string(refusal) + R"(, "body": "refused"})";
+                    ASSERT_TRUE(objects ? objectStore().addFault(R"({"method": "HEAD")" + answer)
+                                        : namespaceService().addFault(
+                                              R"({"method": "POST", "headers": {"x-kvy-hdfs-extend-field": )"
+                                              R"("getMigFileInfo"})" +
+                                              answer));
+                    configure({{"http.impl", transport}, {"retry.count", retries}});
+                    inodes(R"([{"path": "/m", "length": 9, "fileId": 500}])");
+                    const auto result = objects ? run({"-restoreBlock", "-tqrUri", rootUri(), "-block",
+                                                       std::string(kDataDir) + "/.tqrdata/1"})
+                                                : run({"-getMigFileInfo", "-path", uriOf("/m")});
+                    EXPECT_EQ(result.exit, 1) << result.out;
+                    // How often the most sent request went: the command may ask for more than
+                    // one object (a refused HEAD reads as no such object, and the folder's
+                    // marker is asked for next), each of them once.
+                    size_t sends = 0;
+                    if (objects) {
+                        const auto heads = objectStore().journal().withMethod("HEAD");
+                        std::map<std::string, size_t> byPath;
+                        for (size_t i = 0; i < heads.size(); ++i) {
+                            sends = std::max(sends, ++byPath[heads[i].path]);
+                        }
+                    } else {
+                        sends = namespaceService().journal().countHeader("x-kvy-hdfs-extend-field", "getMigFileInfo");
+                    }
+                    const size_t expected = refusal == 503 ? std::stoul(retries) : 1;
+                    EXPECT_EQ(sends, expected) << result.out << result.err;
+                    const auto notices = linesStartingWith(result.err, "WARN: " + service + " ");
+                    EXPECT_EQ(notices.size(), expected > 1 ? 1u : 0u) << result.err;
+                }
+            }
+        }
+    }
+}
+
+// One failure gives one code on every transport: a wrong secret reads as the store code 6403
+// (the code the command ends with) in the line on each of them, and a failure without an
+// answer (a closed port, a time-out) says what happened and carries no inner number of a
+// transport's own (a time-out's 2002, the channel's 1008 or 112, curl's HTTP status 0).
+TEST_F(WfsServiceTextProgramTest, OneFailureGivesOneCodeOnEveryTransport) {
+    const int port = closedPort();
+    ASSERT_GT(port, 0);
+    enum Kind { kWrongSecret, kClosedPort, kTimedOut };
+    const char* const kindNames[] = {"wrong secret", "closed port", "timed out"};
+    for (const char* transport : kTransports) {
+        for (const Kind kind : {kWrongSecret, kClosedPort, kTimedOut}) {
+            SCOPED_TRACE(std::string(transport) + " " + kindNames[kind]);
+            ASSERT_EQ(namespaceService().request("POST", "/__control/reset").status, 200);
+            std::map<std::string, std::string> keys{{"http.impl", transport}, {"timeout.millisecond", "300"}};
+            if (kind == kWrongSecret) keys["accessKeySecret"] = "not-the-secret";
+            if (kind == kTimedOut) {
+                ASSERT_TRUE(namespaceService().addFault(R"({"method": "POST", "count": -1, "delay": 2})"));
+            }
+            configure(keys);
+            const std::string address =
+                kind == kClosedPort ? "127.0.0.1:" + std::to_string(port) : namespaceService().endpoint();
+            const auto result = run({"-getMigFileInfo", "-path", "tqr://ns1." + address + "/m"});
+            EXPECT_EQ(result.exit, 1) << result.out;
+            const auto errors = linesStartingWith(result.out, "ERROR: ");
+            ASSERT_EQ(errors.size(), 1u) << result.out;
+            const std::string& line = errors[0];
+            EXPECT_EQ(line.find("[ErrorCode]"), std::string::npos) << line;
+            if (kind == kWrongSecret) {
+                EXPECT_EQ(line.rfind("ERROR: code=6403, message=", 0), 0u) << line;
+                EXPECT_NE(line.find("ERROR_CODE : 6403"), std::string::npos) << line;
+                for (size_t at = line.find("ERROR_CODE : "); at != std::string::npos;
+                     at = line.find("ERROR_CODE : ", at + 1)) {
+                    EXPECT_EQ(line.substr(at, 17), "ERROR_CODE : 6403") << line;
+                }
+            } else {
+                EXPECT_EQ(line.rfind("ERROR: code=30005, message=", 0), 0u) << line;
+                EXPECT_EQ(line.find("ERROR_CODE"), std::string::npos) << line;
+                // The transport's words and its reason stay apart.
+                EXPECT_EQ(line.find(".Failed"), std::string::npos) << line;
+            }
+        }
+    }
+}
+
+// A namespace service whose name does not resolve (`ns1.127.0.0.1` when the namespace goes
+// in the host name) is named so on every transport, at the default retry count and at 1: the
+// line says that the name did not resolve, and names it, not that the service could not be
+// reached.
+TEST_F(WfsServiceTextProgramTest, ANameThatDoesNotResolveIsSaidSoOnEveryTransport) {
+    for (const char* transport : kTransports) {
+        for (const char* retries : {"1", "5"}) {
+            SCOPED_TRACE(std::string(transport) + " retry.count " + retries);
+            configure({{"http.impl", transport},
+                       {"retry.count", retries},
+                       {"retry.interval.millisecond", "1"},
+                       {"second.level.domain.enable", "false"}});
+            const auto result = run({"-getMigFileInfo", "-path", uriOf("/m")});
+            EXPECT_EQ(result.exit, 1) << result.out;
+            const auto errors = linesStartingWith(result.out, "ERROR: ");
+            ASSERT_EQ(errors.size(), 1u) << result.out;
+            EXPECT_EQ(errors[0].rfind("ERROR: code=30005, message=", 0), 0u) << errors[0];
+            EXPECT_NE(errors[0].find("has a host name that does not resolve"), std::string::npos) << errors[0];
+            EXPECT_NE(errors[0].find("ns1.127.0.0.1"), std::string::npos) << errors[0];
+            EXPECT_EQ(errors[0].find("could not be reached"), std::string::npos) << errors[0];
+        }
+    }
+}
+
+// A namespace service that takes the request and closes the connection without an answer
+// did not answer, on every transport: the line never says it could not be reached.
+TEST_F(WfsServiceTextProgramTest, ARequestTheServiceTookAndLeftUnansweredDidNotAnswerOnEveryTransport) {
+    for (const char* transport : kTransports) {
+        for (const char* retries : {"1", "5"}) {
+            SCOPED_TRACE(std::string(transport) + " retry.count " + retries);
+            ASSERT_EQ(namespaceService().request("POST", "/__control/reset").status, 200);
+            ASSERT_TRUE(namespaceService().addFault(
+                R"({"method": "POST", "headers": {"x-kvy-hdfs-extend-field": "getMigFileInfo"}, "count": -1,
+                    "drop": true})"));
+            configure({{"http.impl", transport}, {"retry.count", retries}, {"retry.interval.millisecond", "1"}});
+            const auto result = run({"-getMigFileInfo", "-path", uriOf("/m")});
+            EXPECT_EQ(result.exit, 1) << result.out;
+            const auto errors = linesStartingWith(result.out, "ERROR: ");
+            ASSERT_EQ(errors.size(), 1u) << result.out;
+            EXPECT_EQ(errors[0].rfind("ERROR: code=30005, message=", 0), 0u) << errors[0];
+            EXPECT_NE(errors[0].find("namespace service " + namespaceService().endpoint() + " did not answer)"),
+                      std::string::npos)
+                << errors[0];
+            EXPECT_EQ(errors[0].find("could not be reached"), std::string::npos) << errors[0];
+        }
+    }
+}
+
+// With `http.impl = curl` on a machine whose libcurl cannot be loaded, the command fails at
+// once with the code of a setting it cannot run with, naming the library, at the default
+// retry count: nothing is sent and nothing is waited for, as no retry changes it.
+TEST_F(WfsServiceTextProgramTest, WithoutALoadableLibcurlTheCurlTransportFailsAtOnce) {
+    wirax::testing::ScratchDir dir("wiraxfsck-nocurl");
+    std::ofstream(dir.path() + "/libcurl.so.4") << "not a library";
+    configure({{"http.impl", "curl"}, {"retry.count", "5"}, {"retry.interval.millisecond", "500"}});
+    const auto result =
+        wfs_tools_testing::runWiraxfsck({"-getMigFileInfo", "-path", uriOf("/m")},
+                                        {{"WIRAXSDK_CONF_DIR", configDir().string()}, {"LD_LIBRARY_PATH", dir.path()}});
+    EXPECT_EQ(result.exit, 1) << result.out;
+    const auto errors = linesStartingWith(result.out, "ERROR: ");
+    ASSERT_EQ(errors.size(), 1u) << result.out;
+    EXPECT_EQ(errors[0].rfind("ERROR: code=1008, message=", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("libcurl.so.4"), std::string::npos) << errors[0];
+    EXPECT_EQ(result.err.find("retrying"), std::string::npos) << result.err;
+    EXPECT_EQ(namespaceService().journal().countHeader("x-kvy-hdfs-extend-field", "getMigFileInfo"), 0u);
+}
+
 // A service whose TLS fails: its certificate is self-signed, signed by a CA that SSL_CERT_FILE
 // does not name, or made for another host, or its port speaks no TLS. The command fails with
 // one code on every transport, for the namespace service and the object store alike; the line

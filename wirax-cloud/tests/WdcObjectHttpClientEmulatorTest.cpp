@@ -27,6 +27,7 @@
 #include "wirax-store/core/auth/WdoAuthStsCredentialsProviderOptions.h"
 #include "wirax-store/core/auth/WdoTavlonMetaClient.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
+#include "wirax-store/core/http/WdoHttpErrorMapping.h"
 
 namespace {
 
@@ -282,6 +283,46 @@ TEST_F(WdcObjectHttpClientEmulatorTest, RetriesFollowTheStoresErrorCode) {
     EXPECT_NE(head->getStatus()->message->find(" [EC]: NoSuchKey [Error]: The specified key does not exist."),
               std::string::npos)
         << *head->getStatus()->message;
+}
+
+// A refusal of the request's own form (400, 405, 411, 413, 414, 431) or a 403 meets the same
+// request however often it goes: the object client sends it once, at the default retry count
+// and at 1, on every transport, in both dialects, for a whole-object GET and a PUT. A 503 is
+// sent the retry count's times.
+TEST_F(WdcObjectHttpClientEmulatorTest, ARefusalOfTheRequestsFormOr403IsSentOnceOnEveryTransport) {
+    const struct {
+        WdoHttpLibType lib;
+        const char* name;
+    } transports[] = {{WDO_HTTP_LIB_CORO, "coro"}, {WDO_HTTP_LIB_CURL, "curl"}, {WDO_HTTP_LIB_BRPC, "brpc"}};
+    const Signer dialects[] = {kSigners[0], kSigners[3]};  // Kvy V4, S3 V4
+    const int statuses[] = {400, 403, 405, 411, 413, 414, 431, 503};
+    for (const auto& transport : transports) {
+        for (const Signer& signer : dialects) {
+            for (const int retryCount : {5, 1}) {
+                for (const WdoHttpMethod method : {GET, PUT}) {
+                    for (const int refusal : statuses) {
+                        SCOPED_TRACE(std::string(transport.name) + " " + signer.name + " retry count " +
+                                     std::to_string(retryCount) + (method == GET ? " GET " : " PUT ") +
+                                     std::to_string(refusal));
+                        emulator().reset();
+                        ASSERT_TRUE(emulator().addFault(R"({"count": -1, "status": )" + std::to_string(refusal) +
+                                                        R"(, "body": "refused"})"));
+                        auto o = options(signer);
+                        o->setHttpLib(transport.lib);
+                        o->setRetryCount(retryCount);
+                        o->setRetryInterval(1);
+                        auto response = send(o, request(o, method, "k", method == PUT ? "body" : ""));
+                        EXPECT_NE(response->getStatus()->code, 0);
+                        EXPECT_EQ(WdoHttpErrorMapping::httpStatusOf(response->getStatus()->code,
+                                                                    *response->getStatus()->message),
+                                  refusal)
+                            << response->getStatus()->toString();
+                        EXPECT_EQ(sent(), refusal == 503 ? retryCount : 1);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(WdcObjectHttpClientEmulatorTest, NoWaitAfterTheLastAttempt) {

@@ -10,6 +10,7 @@
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
 #include "wirax-store/core/auth/WdoAuthCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
+#include "wirax-store/core/http/WdoHttpErrorMapping.h"
 
 namespace {
 
@@ -90,6 +91,32 @@ TEST_F(WdcObjectHttpClientTest, RetryDecisionByCredentialKind) {
                                            {"InternalError", 500, true, true}}) {
         EXPECT_EQ(roleKeys.shouldRetry(cliStoreSays(c.code, c.httpStatus)), c.retriedWithRoles) << c.code;
         EXPECT_EQ(fixedKeys->shouldRetry(cliStoreSays(c.code, c.httpStatus)), c.retriedWithFixedKeys) << c.code;
+    }
+    // What the retry loop decides: a refusal of the request's own form is final with either
+    // kind of keys; a 403 only with fixed keys, since fresh role credentials may cure it.
+    struct LoopCase {
+        const char* code;
+        int httpStatus;
+        bool resentWithRoles, resentWithFixedKeys;
+    };
+    for (const LoopCase& c : std::vector<LoopCase>{{"InternalError", 400, false, false},
+                                                   {"AccessDenied", 403, true, false},
+                                                   {"SecurityTokenExpired", 403, true, false},
+                                                   {"MethodNotAllowed", 405, false, false},
+                                                   {"MissingContentLength", 411, false, false},
+                                                   {"EntityTooLarge", 413, false, false},
+                                                   {"InternalError", 414, false, false},
+                                                   {"InternalError", 431, false, false},
+                                                   {"InternalError", 503, true, true}}) {
+        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.httpStatus));
+        const auto answer = [&] {
+            WdcObjectHttpResponse response;
+            response.setBody(cliStr("<Error><Code>" + std::string(c.code) + "</Code></Error>"));
+            response.setStatus(WdoHttpErrorMapping::answerError(c.httpStatus, "").first, cliStr("x"));
+            return response.getStatus();
+        };
+        EXPECT_EQ(roleKeys.mayResend(answer()), c.resentWithRoles);
+        EXPECT_EQ(fixedKeys->mayResend(answer()), c.resentWithFixedKeys);
     }
     // The words count only as the store's code, never as text somewhere in the message.
     EXPECT_TRUE(fixedKeys->shouldRetry(cliStoreSays("InternalError", 500, "NoSuchKey 404 Not Found")));

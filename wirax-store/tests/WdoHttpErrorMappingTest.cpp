@@ -18,11 +18,12 @@ struct HttpMapCase {
 
 TEST(WdoHttpErrorMappingTest, OutcomesMapToStoreCodes) {
     const HttpMapCase cases[] = {
-        {110, false, 0, "", 0, 2002, "Request timeout ERROR_CODE : 2002", false},
-        {125, false, 0, "", 0, 2002, "Request timeout ERROR_CODE : 2002", false},
-        {9999, true, 0, "", 0, 2002, "Request timeout ERROR_CODE : 2002", false},
-        {105, false, 0, "", 0, 1009, "net text ERROR_CODE : 1009", false},
-        {111, false, 0, "", 0, 2001, "net text ERROR_CODE : 2001", false},
+        // No answer: what happened, and no inner number besides the status's own code.
+        {110, false, 0, "", 0, 2002, "Request timeout", false},
+        {125, false, 0, "", 0, 2002, "Request timeout", false},
+        {9999, true, 0, "", 0, 2002, "Request timeout", false},
+        {105, false, 0, "", 0, 1009, "net text", false},
+        {111, false, 0, "", 0, 2001, "net text", false},
         {0, false, 404, "NoSuchKey", 0, 6404, "404 Not Found NoSuchKey ERROR_CODE : 6404", false},
         {0, false, 401, "", 0, 50401, " ERROR_CODE : 50401", true},
         {0, false, 301, "", 0, 50301, " ERROR_CODE : 50301", true},
@@ -117,6 +118,75 @@ TEST(WdoHttpErrorMappingTest, AnswersNoRetryCanChangeAndTheirWords) {
         EXPECT_EQ(WdoHttpErrorMapping::isFinalAnswer(c.code, c.message), c.final);
         EXPECT_EQ(WdoHttpErrorMapping::describeFailure(c.code, c.message), c.words);
     }
+}
+
+// The refusals no resend changes, read alike from the code and message every transport
+// writes for them: the request's own form (400, 405, 411, 413, 414, 431) and 403, in the
+// table's codes (6000 + status) and outside it (50000 + status), and a 2000 that ends with the
+// status. Whatever else failed may go another way next time.
+TEST(WdoHttpErrorMappingTest, RefusalsOfTheRequestsFormAnd403AreFinalOnEveryTransport) {
+    struct Case {
+        int code;
+        const char* message;
+        bool final;
+    };
+    const Case cases[] = {
+        {6400, "400 Bad Request bad ERROR_CODE : 6400", true},
+        {6403, "403 Forbidden SignatureDoesNotMatch ERROR_CODE : 6403", true},
+        {6405, "405 Method Not Allowed  ERROR_CODE : 6405", true},
+        {6411, "411 Length Required  ERROR_CODE : 6411", true},
+        {50413, " ERROR_CODE : 50413", true},
+        {50414, "too long ERROR_CODE : 50414", true},
+        {50431, " ERROR_CODE : 50431", true},
+        {2000, "early ERROR_CODE : 413", true},
+        {2000, "early ERROR_CODE : 411", true},
+        // The same codes outside a form refusal, and the failures a resend may change.
+        {6404, "404 Not Found NoSuchKey ERROR_CODE : 6404", false},
+        {6409, "409 Conflict  ERROR_CODE : 6409", false},
+        {6412, "412 Precondition Failed  ERROR_CODE : 6412", false},
+        {50401, " ERROR_CODE : 50401", false},
+        {50408, " ERROR_CODE : 50408", false},
+        {50415, " ERROR_CODE : 50415", false},
+        {50429, " ERROR_CODE : 50429", false},
+        {6500, "500 Internal Server Error  ERROR_CODE : 6500", false},
+        {6503, "503 Service Unavailable  ERROR_CODE : 6503", false},
+        {2001, "Connection refused", false},
+        {2002, "Request timeout", false},
+        {2000, "Server returned nothing (no headers, no data)", false},
+        {2000, "answer with HTTP status 600, which is no final answer to the request ERROR_CODE : 2000", false},
+        {1001, "invalid HTTP header field: x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " " + c.message);
+        EXPECT_EQ(WdoHttpErrorMapping::isFinalRefusal(c.code, c.message), c.final);
+    }
+    for (const int status : {400, 403, 405, 411, 413, 414, 431}) {
+        EXPECT_TRUE(WdoHttpErrorMapping::isFinalRefusalStatus(status)) << status;
+        // What every transport makes of such an answer reads as final too.
+        const auto [code, message] = WdoHttpErrorMapping::answerError(status, "<Error/>");
+        EXPECT_TRUE(WdoHttpErrorMapping::isFinalRefusal(code, message)) << status << " " << message;
+    }
+    for (const int status : {200, 401, 404, 408, 409, 412, 415, 416, 429, 500, 502, 503}) {
+        EXPECT_FALSE(WdoHttpErrorMapping::isFinalRefusalStatus(status)) << status;
+    }
+}
+
+// A host name that does not resolve is named so, in each transport's words.
+TEST(WdoHttpErrorMappingTest, ANameThatDoesNotResolveIsSaidSoOnEveryTransport) {
+    const std::string resolverWords = WdoHttpErrorMapping::unresolvedText("ns1.127.0.0.1: Host not found");
+    const std::string cases[] = {
+        "Failed to connect Http service: http://ns1.127.0.0.1:80/x" + resolverWords,  // coro and the channel
+        "Couldn't resolve host name: Could not resolve host: ns1.127.0.0.1",          // curl
+    };
+    for (const auto& message : cases) {
+        SCOPED_TRACE(message);
+        EXPECT_EQ(WdoHttpErrorMapping::failureOf(2001, message), WdoHttpErrorMapping::Failure::kUnresolved);
+        EXPECT_EQ(
+            WdoHttpErrorMapping::describeFailure(2001, message).rfind("has a host name that does not resolve (", 0),
+            0u);
+    }
+    EXPECT_EQ(WdoHttpErrorMapping::failureOf(2001, "Failed to connect Http service: http://127.0.0.1:1/x"),
+              WdoHttpErrorMapping::Failure::kUnreachable);
 }
 
 TEST(WdoHttpErrorMappingTest, ErrorDocumentsLoseEchoedTokensAndSignatures) {

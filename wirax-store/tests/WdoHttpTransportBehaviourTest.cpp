@@ -267,7 +267,7 @@ TEST_P(WdoHttpTransportBehaviourTest, HttpStatusesMapToStoreCodes) {
     if (isCurl()) {
         auto response = std::make_shared<WdoHttpResponse>();
         c->sendRequest(request(baseUrl() + "/status/404"), response);
-        EXPECT_EQ(response->getStatus()->toString(), "404 Not Found NoSuchKey ERROR_CODE : 404");
+        EXPECT_EQ(response->getStatus()->toString(), "404 Not Found NoSuchKey ERROR_CODE : 6404");
     }
 }
 
@@ -388,15 +388,16 @@ TEST_P(WdoHttpTransportBehaviourTest, TimeOutsAndConnectionFailures) {
 
     response = std::make_shared<WdoHttpResponse>();
     c->sendRequest(request(baseUrl() + "/drop"), response);
-    EXPECT_EQ(response->getStatus()->code, byLib(2000, 2000, 2001)) << response->getStatus()->toString();
+    // Taken and left unanswered: the same code on every transport.
+    EXPECT_EQ(response->getStatus()->code, 2000) << response->getStatus()->toString();
 
     // Nothing listens on port 1.
     response = std::make_shared<WdoHttpResponse>();
     c->sendRequest(request("http://127.0.0.1:1/x"), response);
     EXPECT_EQ(response->getStatus()->code, byLib(2000, 2001, 2001)) << response->getStatus()->toString();
-    if (isCurl()) {
-        EXPECT_TRUE(response->getStatus()->toString().ends_with(" ERROR_CODE : 0"));
-    }
+    // What happened, with no inner number of the transport's own (curl's HTTP status 0).
+    EXPECT_EQ(response->getStatus()->toString().find("ERROR_CODE"), std::string::npos)
+        << response->getStatus()->toString();
 }
 
 TEST_P(WdoHttpTransportBehaviourTest, UserAgentPseudoHeadersAreFoldedAndNeverSent) {

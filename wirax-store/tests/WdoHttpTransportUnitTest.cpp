@@ -221,7 +221,7 @@ TEST_F(WdoHttpTransportEmulatorTest, CurlStoresHeadersAndMapsUnlistedStatuses) {
     auto response = std::make_shared<WdoHttpResponse>();
     curl.sendRequest(get("/teapot"), response);
     EXPECT_EQ(response->getStatus()->code, WdoCode::HttpOtherStatusBase + 418);
-    EXPECT_EQ(response->getStatus()->toString(), "short ERROR_CODE : 418");
+    EXPECT_EQ(response->getStatus()->toString(), "short ERROR_CODE : 50418");
     EXPECT_EQ(*response->getHeader("ETag"), "abc");
 }
 
@@ -417,12 +417,15 @@ TEST_F(WdoHttpCoroTransportTest, OnlyAStaleConnectionIsSentToAgain) {
     EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
     EXPECT_EQ(emulator().journal().countPath("/lost"), 2u);
 
-    // A server that closes every connection: never more than five sends, then 2001.
+    // A server that closes every connection: never more than five sends, then a request the
+    // server took and did not answer (not one that could not be sent).
     ASSERT_TRUE(emulator().addFault(R"({"path": "/always-lost", "drop": true, "count": -1})"));
     coro.sendRequest(get("/always-lost"), response);
-    EXPECT_EQ(response->getStatus()->code, 2001);
+    EXPECT_EQ(response->getStatus()->code, 2000);
     EXPECT_EQ(response->getStatus()->toString(),
-              "Failed to connect Http service: http://" + emulator().endpoint() + "/always-lost");
+              "Connection closed with no answer to the request: http://" + emulator().endpoint() + "/always-lost");
+    EXPECT_EQ(WdoHttpErrorMapping::failureOf(2000, response->getStatus()->toString()),
+              WdoHttpErrorMapping::Failure::kNoAnswer);
     // The idle connection is sent to once more; the fresh one that follows is not.
     EXPECT_EQ(emulator().journal().countPath("/always-lost"), 2u);
 }
@@ -1308,8 +1311,9 @@ private:
 
 // A final answer the server gave before it read the body (413, 411), closing the connection,
 // is the request's answer: it is reported as that status, never as a failed connect or write,
-// and the request is not sent again on its own, on a fresh or on a kept connection, at one
-// attempt and at the default count (each attempt is then one send).
+// and the request is not sent again, on a fresh or on a kept connection, at one attempt and at
+// the default count: neither the transport on its own nor the retry layer, since such a
+// refusal of the request's form meets every resend alike.
 TEST_P(WdoHttpTransportResendTest, AFinalAnswerGivenBeforeTheBodyWasReadIsTheRequests) {
     const struct {
         const char* name;
@@ -1353,15 +1357,16 @@ TEST_P(WdoHttpTransportResendTest, AFinalAnswerGivenBeforeTheBodyWasReadIsTheReq
         EXPECT_NE(response->getStatus()->code, WdoCode::HttpConnectFailure) << said;
         EXPECT_NE(said.find(k.status), std::string::npos) << said;
         EXPECT_EQ(said.find("write failed"), std::string::npos) << said;
-        EXPECT_EQ(peer.writes(), k.retryCount) << said;
+        EXPECT_EQ(peer.writes(), 1) << said;
         EXPECT_FALSE(put->isAnswerLost());
     }
 }
 
 // An answer of a status the store table has no row of its own for is still the request's
 // answer: it is reported as that status, never as an exchange that got no answer, and the
-// retry layer sends again as after any answer of its class, at one attempt and at the
-// default count. Rows of the table (404, 503) stand beside them for comparison.
+// retry layer sends again as after any answer a resend may change, at one attempt and at the
+// default count; a refusal of the request's form (413) goes once. Rows of the table (404,
+// 503) stand beside them for comparison.
 TEST_P(WdoHttpTransportResendTest, AnAnswerOfAStatusWithoutARowIsReportedAsThatStatus) {
     using wirax::testing::ScriptedHttpPeer;
     const struct {
@@ -1402,7 +1407,8 @@ TEST_P(WdoHttpTransportResendTest, AnAnswerOfAStatusWithoutARowIsReportedAsThatS
                 << said;
             EXPECT_EQ(said.find("did not answer"), std::string::npos) << said;
             EXPECT_FALSE(put->isAnswerLost()) << said;
-            EXPECT_EQ(peer.requests(), retries) << said;
+            EXPECT_EQ(peer.requests(), WdoHttpErrorMapping::isFinalRefusalStatus(std::stoi(s.statusLine)) ? 1 : retries)
+                << said;
         }
     }
 }

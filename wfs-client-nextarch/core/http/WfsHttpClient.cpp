@@ -404,6 +404,10 @@ bool WfsHttpClient::shouldRetry(std::shared_ptr<WdoStatus> status) {
     return !haContainsAny(text, kHaIgnoredWithKeys);
 }
 
+bool WfsHttpClient::refreshMayCure(const std::shared_ptr<WdoStatus>&) {
+    return !credentialProvider || credentialProvider->isSts();
+}
+
 fluxcoro::coro::Lazy<void> WfsHttpClient::asyncRefreshRequest(std::shared_ptr<WdoHttpRequest> request,
                                                               std::shared_ptr<WdoStatus> status) {
     const std::string text = status ? status->toString() : std::string();

@@ -34,6 +34,9 @@ public:
     fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
                                                 std::shared_ptr<WdoHttpResponse> response) override;
     bool shouldRetry(std::shared_ptr<WdoStatus> status) override;
+    // With temporary role credentials a 403 may mean that they ran out: the refresh before
+    // the next attempt may cure it.
+    bool refreshMayCure(const std::shared_ptr<WdoStatus>& status) override;
     // "namespace service <address>": the address the request was sent to.
     std::string waitedService(const std::shared_ptr<WdoHttpRequest>& request) override;
     fluxcoro::coro::Lazy<void> asyncRefreshRequest(std::shared_ptr<WdoHttpRequest> request,

@@ -200,6 +200,10 @@ bool WdcObjectHttpClient::shouldRetry(std::shared_ptr<WdoStatus> status) {
     return true;
 }
 
+bool WdcObjectHttpClient::refreshMayCure(const std::shared_ptr<WdoStatus>&) {
+    return !credentialProvider || credentialProvider->isSts();
+}
+
 void WdcObjectHttpClient::beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& request,
                                           const std::shared_ptr<WdoStatus>& status) {
     if (auto objectRequest = std::dynamic_pointer_cast<WdcObjectHttpRequest>(request)) {

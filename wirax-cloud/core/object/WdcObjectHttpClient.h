@@ -25,6 +25,9 @@ public:
     fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
                                                 std::shared_ptr<WdoHttpResponse> response) override;
     bool shouldRetry(std::shared_ptr<WdoStatus> status) override;
+    // With temporary role credentials a 403 may mean that they ran out: the refresh before
+    // the next attempt may cure it.
+    bool refreshMayCure(const std::shared_ptr<WdoStatus>& status) override;
     // Before a resend: an attempt whose answer was not a refusal (4xx) may have been stored
     // (WdcObjectHttpRequest::noteSendMayHaveStored).
     void beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& request,

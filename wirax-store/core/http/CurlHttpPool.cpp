@@ -136,6 +136,22 @@ size_t CurlHttpPool::idleCount() {
     return idle_.size();
 }
 
+size_t CurlHttpPool::waitingCount() {
+    std::lock_guard<std::mutex> guard(poolMutex_);
+    return waiters_.size();
+}
+
+void CurlHttpPool::offerLocked(void* handle) {
+    if (waiters_.empty()) {
+        idle_.push_back(handle);
+        return;
+    }
+    waiters_.front()->handle = handle;
+    waiters_.pop_front();
+    // Each waiter waits for its own handle: all wake, and only the one served leaves.
+    available_.notify_all();
+}
+
 void CurlHttpPool::grow() {
     const CurlLibrary* curl = CurlLibrary::get();
     std::lock_guard<std::mutex> guard(createMutex_);
@@ -153,8 +169,7 @@ void CurlHttpPool::grow() {
         applyDefaults(handle);
         std::lock_guard<std::mutex> lock(poolMutex_);
         ++created_;
-        idle_.push_back(handle);
-        available_.notify_one();
+        offerLocked(handle);
     }
 }
 
@@ -175,34 +190,47 @@ CurlHttpPool::Lending CurlHttpPool::Acquire(std::chrono::milliseconds wait) {
         ++created_;
         return {handle, Outcome::Lent};
     }
-    void* lent = nullptr;
-    {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    // An idle handle is there only while nobody waits (a handle that comes back goes to the
+    // first waiter), so taking it serves nobody out of turn.
+    const auto takeIdle = [this]() -> void* {
         std::lock_guard<std::mutex> guard(poolMutex_);
-        if (!idle_.empty()) {
-            lent = idle_.back();
-            idle_.pop_back();
+        if (idle_.empty()) {
+            return nullptr;
         }
-    }
-    if (lent != nullptr) {
+        void* handle = idle_.back();
+        idle_.pop_back();
+        return handle;
+    };
+    if (void* lent = takeIdle()) {
         return {inStep(lent), Outcome::Lent};
     }
     grow();
     std::unique_lock<std::mutex> lock(poolMutex_);
-    if (created_ == 0 && idle_.empty()) {
+    if (!idle_.empty()) {
+        void* lent = idle_.back();
+        idle_.pop_back();
+        lock.unlock();
+        return {inStep(lent), Outcome::Lent};
+    }
+    if (created_ == 0) {
         return {};  // the library could not make a single handle
     }
-    // The limit is this pool's own and fixed: every handle lent comes back to this list, and
-    // each return wakes one waiter for it.
-    const auto ready = [this] { return !idle_.empty(); };
+    // The limit is this pool's own and fixed: every handle lent comes back to this pool, and
+    // each return serves the first waiter.
+    Waiter self;
+    waiters_.push_back(&self);
+    const auto served = [&self] { return self.handle != nullptr; };
     if (wait.count() > 0) {
-        if (!available_.wait_for(lock, wait, ready)) {
-            return {nullptr, Outcome::TimedOut};
-        }
+        available_.wait_until(lock, deadline, served);
     } else {
-        available_.wait(lock, ready);
+        available_.wait(lock, served);
     }
-    lent = idle_.back();
-    idle_.pop_back();
+    if (self.handle == nullptr) {
+        std::erase(waiters_, &self);
+        return {nullptr, Outcome::TimedOut};
+    }
+    void* lent = self.handle;
     lock.unlock();
     return {inStep(lent), Outcome::Lent};
 }
@@ -223,6 +251,5 @@ void CurlHttpPool::release(void* h, bool failed) {
     }
     applyDefaults(handle);
     std::lock_guard<std::mutex> guard(poolMutex_);
-    idle_.push_back(handle);
-    available_.notify_one();
+    offerLocked(handle);
 }

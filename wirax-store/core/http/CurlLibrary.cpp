@@ -74,3 +74,5 @@ const CurlLibrary* CurlLibrary::get() {
     const CurlLoad& once = curlLoad();
     return once.loaded ? &once.library : nullptr;
 }
+
+const std::string& CurlLibrary::unavailableReason() { return curlLoad().error; }

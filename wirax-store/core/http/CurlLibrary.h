@@ -25,4 +25,7 @@ struct CurlLibrary {
     // (curl_global_init); nullptr when it cannot be opened or lacks a function, which is
     // logged once with the loader's reason. Any thread.
     static const CurlLibrary* get();
+    // Why get() gives nullptr, in the loader's words ("libcurl.so.4: cannot open shared
+    // object file ..."); empty when the library is loaded. Any thread.
+    static const std::string& unavailableReason();
 };

@@ -74,7 +74,8 @@ struct WdoHttpBrpcChannel::Impl {
     std::atomic<size_t> next{0};
 };
 
-std::shared_ptr<WdoHttpBrpcChannel> WdoHttpBrpcChannel::create(const std::vector<std::string>& pieces) {
+std::shared_ptr<WdoHttpBrpcChannel> WdoHttpBrpcChannel::create(const std::vector<std::string>& pieces,
+                                                               std::string* unresolved) {
     auto impl = std::make_unique<Impl>();
     for (const auto& piece : pieces) {
         WcomFastUrl url(piece);
@@ -92,6 +93,13 @@ std::shared_ptr<WdoHttpBrpcChannel> WdoHttpBrpcChannel::create(const std::vector
             endpoint->host = url.getHost();
             impl->endpoints.push_back(std::move(endpoint));
             VLOG(99) << "Successfully add sub channel for " << piece;
+        } catch (const boost::system::system_error& e) {
+            VLOG(99) << "Failed to init sub channel for " << piece << ", ret=" << e.what();
+            const auto& category = e.code().category();
+            if (unresolved != nullptr && (category == boost::asio::error::get_netdb_category() ||
+                                          category == boost::asio::error::get_addrinfo_category())) {
+                *unresolved = url.getHost() + ": " + e.code().message();
+            }
         } catch (const std::exception& e) {
             VLOG(99) << "Failed to init sub channel for " << piece << ", ret=" << e.what();
         }

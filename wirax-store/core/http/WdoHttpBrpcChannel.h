@@ -52,8 +52,10 @@ public:
     struct Impl;
 
     // A channel over the usable pieces of a target (pieces already carry a scheme);
-    // nullptr when no piece could be set up. Each piece is resolved now.
-    static std::shared_ptr<WdoHttpBrpcChannel> create(const std::vector<std::string>& pieces);
+    // nullptr when no piece could be set up. Each piece is resolved now; when a name did not
+    // resolve, unresolved (if given) gets the resolver's reason.
+    static std::shared_ptr<WdoHttpBrpcChannel> create(const std::vector<std::string>& pieces,
+                                                      std::string* unresolved = nullptr);
 
     explicit WdoHttpBrpcChannel(std::unique_ptr<Impl> impl);
     ~WdoHttpBrpcChannel();

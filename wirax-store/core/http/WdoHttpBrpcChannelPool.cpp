@@ -14,7 +14,7 @@ WdoHttpBrpcChannelPool& WdoHttpBrpcChannelPool::getInstance() {
 }
 
 std::shared_ptr<WdoHttpBrpcChannel> WdoHttpBrpcChannelPool::getChannel(const std::string& target, int64_t maxRetry,
-                                                                       bool reset) {
+                                                                       bool reset, std::string* unresolved) {
     const int64_t now = static_cast<int64_t>(time(nullptr));
     std::shared_ptr<Item> item;
     {
@@ -46,7 +46,7 @@ std::shared_ptr<WdoHttpBrpcChannel> WdoHttpBrpcChannelPool::getChannel(const std
     }
     for (int64_t i = 0;; ++i) {
         VLOG(99) << "Create channel for " << target;
-        auto channel = WdoHttpBrpcChannel::create(pieces);
+        auto channel = WdoHttpBrpcChannel::create(pieces, unresolved);
         if (!channel) {
             VLOG(99) << "No valid sub channel for " << target;
         }

@@ -25,7 +25,10 @@ public:
     static WdoHttpBrpcChannelPool& getInstance();
 
     // A ready channel for the target, or nullptr. maxRetry is the caller's own attempt limit.
-    std::shared_ptr<WdoHttpBrpcChannel> getChannel(const std::string& target, int64_t maxRetry, bool reset);
+    // unresolved (if given) gets the resolver's reason when the last build failed on a name
+    // that did not resolve.
+    std::shared_ptr<WdoHttpBrpcChannel> getChannel(const std::string& target, int64_t maxRetry, bool reset,
+                                                   std::string* unresolved = nullptr);
 
     std::atomic<int64_t> idleSeconds{30};
     std::atomic<int64_t> retryCount{5};

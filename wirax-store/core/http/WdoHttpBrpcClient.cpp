@@ -14,16 +14,6 @@
 #include "wirax-store/core/http/WdoHttpResponse.h"
 #include "wirax-store/core/http/WdoHttpTransportUtil.h"
 
-namespace {
-
-// The channel's own error numbers, printed after "[ErrorCode]: " in the message (the
-// status code is the store code).
-constexpr int kChannelHostDown = 112;
-constexpr int kChannelTimedOut = 1008;
-constexpr int kChannelFailure = 2000;
-
-}  // namespace
-
 WdoHttpBrpcClient::WdoHttpBrpcClient(std::shared_ptr<WdoHttpClientOptions> options) : options_(std::move(options)) {
     if (auto source = options_->getProxySource(); source && !source->empty()) {
         proxySource_ = source;
@@ -150,12 +140,16 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
             target = *proxyServices_;
         }
     }
-    auto channel =
-        WdoHttpBrpcChannelPool::getInstance().getChannel(target, options_->getRetryCount(), resetChannel_.load());
+    std::string unresolved;
+    auto channel = WdoHttpBrpcChannelPool::getInstance().getChannel(target, options_->getRetryCount(),
+                                                                    resetChannel_.load(), &unresolved);
     if (!channel) {
         VLOG(99) << "Channel init failed " << loggedUrl;
-        response->setStatus(WdoCode::HttpConnectFailure,
-                            std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
+        std::string message = "Failed to connect Http service: " + loggedUrl;
+        if (!unresolved.empty()) {
+            message += WdoHttpErrorMapping::unresolvedText(unresolved);
+        }
+        response->setStatus(WdoCode::HttpConnectFailure, std::make_shared<std::string>(std::move(message)));
         return;
     }
     call.connectTimeoutMs = options_->getConnectionTimeout();
@@ -168,24 +162,15 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
 
     if (result.failure != WdoHttpBrpcChannel::Failure::NONE) {
         VLOG(99) << "Failed to send request to " << loggedUrl << ", Error " << result.errorText;
+        // The message says what happened; the code is the status's own, as on every transport.
         int code = WdoCode::HttpFailure;
-        int errorCode = 0;
-        switch (result.failure) {
-            case WdoHttpBrpcChannel::Failure::HOST_DOWN:
-                code = WdoCode::HttpConnectFailure;
-                errorCode = kChannelHostDown;
-                break;
-            case WdoHttpBrpcChannel::Failure::TIMEOUT:
-                code = WdoCode::HttpTimeout;
-                errorCode = kChannelTimedOut;
-                break;
-            default:
-                errorCode = kChannelFailure;
-                break;
+        if (result.failure == WdoHttpBrpcChannel::Failure::HOST_DOWN) {
+            code = WdoCode::HttpConnectFailure;
+        } else if (result.failure == WdoHttpBrpcChannel::Failure::TIMEOUT) {
+            code = WdoCode::HttpTimeout;
         }
         resetChannel_ = true;
-        response->setStatus(
-            code, std::make_shared<std::string>(result.errorText + " [ErrorCode]: " + std::to_string(errorCode)));
+        response->setStatus(code, std::make_shared<std::string>(result.errorText));
         return;
     }
     if (WdoHttpErrorMapping::isProtocolError(result.status)) {
@@ -194,11 +179,9 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         VLOG(99) << "Failed to send request to " << loggedUrl << ", Error " << message;
         response->setStatus(code, std::make_shared<std::string>(std::move(message)));
     } else if (WdoHttpErrorMapping::isHttpError(result.status)) {
-        const int code = httpCodeToWdoErrorCode(result.status);
+        httpCodeToWdoErrorCode(result.status);  // marks the channel for an unlisted status
         VLOG(99) << "Failed to send request to " << loggedUrl << ", Error HTTP " << result.status;
-        std::string message = "[" + loggedUrl + "] HTTP/1.1 " + std::to_string(result.status) + " " +
-                              WdoHttpErrorMapping::answerText(result.body) +
-                              " [ErrorCode]: " + std::to_string(result.status);
+        auto [code, message] = WdoHttpErrorMapping::answerError(result.status, result.body);
         response->setStatus(code, std::make_shared<std::string>(std::move(message)));
         response->setBody(std::make_shared<std::string>(std::move(result.body)));
     } else {

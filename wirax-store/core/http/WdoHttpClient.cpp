@@ -197,7 +197,7 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
         if (status->code == 0) {
             co_return;
         }
-        if (!shouldRetry(status) || attempt >= options->getRetryCount()) {
+        if (!mayResend(status) || attempt >= options->getRetryCount()) {
             // The last attempt: no wait and no refresh after it.
             nameUnansweredService(request, response, status);
             co_return;
@@ -217,6 +217,20 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
 }
 
 bool WdoHttpClient::shouldRetry(std::shared_ptr<WdoStatus>) { return true; }
+
+bool WdoHttpClient::mayResend(const std::shared_ptr<WdoStatus>& status) {
+    if (status->code == WdoCode::OptionParseError) {
+        return false;  // a setting the transport cannot run with fails every send alike
+    }
+    const std::string_view message = status->message ? std::string_view(*status->message) : std::string_view();
+    if (WdoHttpErrorMapping::isFinalRefusal(status->code, message) &&
+        !(WdoHttpErrorMapping::httpStatusOf(status->code, message) == 403 && refreshMayCure(status))) {
+        return false;
+    }
+    return shouldRetry(status);
+}
+
+bool WdoHttpClient::refreshMayCure(const std::shared_ptr<WdoStatus>&) { return false; }
 
 void WdoHttpClient::beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& request,
                                     const std::shared_ptr<WdoStatus>& status) {

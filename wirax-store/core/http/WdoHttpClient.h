@@ -16,9 +16,10 @@
 // transport they select, runs each request through a retry loop with exponential
 // back-off, moves HTTPS and file-body requests off the channel transport (kind 0) to curl,
 // and counts requests in the metrics. Protocol clients derive from it and tune the loop
-// through shouldRetry, asyncRefreshRequest and refreshClient.
+// through shouldRetry, refreshMayCure, asyncRefreshRequest and refreshClient.
 //
-// The retry loop sends at most getRetryCount() times (once when it is 0 or less). Between
+// The retry loop sends at most getRetryCount() times (once when it is 0 or less), and once
+// only when the answer is a refusal no resend changes (mayResend). Between
 // two attempts it logs, waits getRetryInterval() << (attempt - 1) ms, then runs both
 // refresh hooks; after the last attempt it neither waits nor refreshes.
 //
@@ -41,6 +42,14 @@ public:
                                                  std::shared_ptr<WdoHttpResponse> response);
     // Whether a failed status may be retried; true for every status here.
     virtual bool shouldRetry(std::shared_ptr<WdoStatus> status);
+    // Whether the retry loop sends a failed request again: never after a refusal that no
+    // resend changes (WdoHttpErrorMapping::isFinalRefusal), on any transport, unless it is a
+    // 403 that fresh credentials may cure (refreshMayCure); otherwise as shouldRetry says.
+    // The one decision every protocol client's retries go through.
+    bool mayResend(const std::shared_ptr<WdoStatus>& status);
+    // Whether a 403 may be cured by the credentials asyncRefreshRequest fetches (temporary
+    // role credentials that may have run out); false here.
+    virtual bool refreshMayCure(const std::shared_ptr<WdoStatus>& status);
     // Runs when a failed attempt will be retried, before the back-off wait: announceRetry.
     virtual void beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& request,
                                  const std::shared_ptr<WdoStatus>& status);

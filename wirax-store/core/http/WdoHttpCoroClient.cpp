@@ -378,6 +378,9 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                     message += WdoHttpClient::tlsFailureText(why.message(),
                                                              marlode::coro_http_client::is_certificate_error(why),
                                                              WdoHttpClient::defaultTrustText());
+                } else if (why && (why.category() == asio::error::get_netdb_category() ||
+                                   why.category() == asio::error::get_addrinfo_category())) {
+                    message += WdoHttpErrorMapping::unresolvedText(why.message());
                 }
                 response->setStatus(WdoCode::HttpConnectFailure, std::make_shared<std::string>(message));
                 co_return;
@@ -389,9 +392,12 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                      << " retry limit: " << lbConfig->pool_config.connect_retry_count;
             if (*result == WdoCoroStep::PEER_CLOSED || attempt + 1 > 4) {
                 VLOG(2) << "request failed by server close connection actively";
-                // Status texts reach the user: the URL goes in masked, as in the logs.
-                response->setStatus(WdoCode::HttpConnectFailure,
-                                    std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
+                // The request was sent and the service closed the connection without an
+                // answer: it did not answer, as the other transports say (not "could not be
+                // reached"). Status texts reach the user: the URL goes in masked, as in the logs.
+                response->setStatus(
+                    WdoCode::HttpFailure,
+                    std::make_shared<std::string>("Connection closed with no answer to the request: " + loggedUrl));
                 co_return;
             }
             // The request went out on the stale connection; a server that read it before

@@ -235,12 +235,8 @@ int curlBeforeRequest(void* userdata, char*, char*, int, int) {
 }
 
 std::string curlStatusMessage(int httpCode, const std::string& body, int& status) {
-    std::string_view prefix;
-    bool inTable = false;
-    const int code = WdoHttpErrorMapping::statusCode(httpCode, prefix, inTable);
+    auto [code, message] = WdoHttpErrorMapping::answerError(httpCode, body);
     status = code;
-    std::string message(prefix);
-    message.append(WdoHttpErrorMapping::answerText(body)).append(" ERROR_CODE : ").append(std::to_string(httpCode));
     return message;
 }
 
@@ -299,8 +295,10 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     }
     const CurlLibrary* curl = CurlLibrary::get();
     if (curl == nullptr) {
-        response->setStatus(WdoCode::NotSupported,
-                            std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
+        // A setting this machine cannot run: no resend changes it (WdoHttpClient::mayResend).
+        response->setStatus(WdoCode::OptionParseError,
+                            std::make_shared<std::string>("the curl transport (http.impl = curl) cannot run here: " +
+                                                          CurlLibrary::unavailableReason()));
         return;
     }
     WdoHttpTransportUtil::UserAgentParts userAgentParts;
@@ -359,10 +357,19 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         return;
     }
 
-    // A sender waits for one of this client's handles no longer than the request may take.
+    // The request's time-out bounds the whole request: the wait for one of this client's
+    // handles, then the transfer in what is left of it.
     const int64_t timeout = request->getTimeoutMs() > 0 ? request->getTimeoutMs() : options_->getTimeout();
     CurlHttpPool& pool = *pool_;
-    const CurlHttpPool::Lending lending = pool.Acquire(std::chrono::milliseconds(timeout));
+    const auto waitStart = std::chrono::steady_clock::now();
+    CurlHttpPool::Lending lending = pool.Acquire(std::chrono::milliseconds(timeout));
+    const int64_t waitedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - waitStart).count();
+    const int64_t transferTimeout = timeout - waitedMs;
+    if (lending.outcome == CurlHttpPool::Outcome::Lent && transferTimeout < 1) {
+        pool.release(lending.handle, false);  // the time-out ran out as the handle came
+        lending = {nullptr, CurlHttpPool::Outcome::TimedOut};
+    }
     CURL* handle = static_cast<CURL*>(lending.handle);
     if (lending.outcome == CurlHttpPool::Outcome::TimedOut) {
         response->setStatus(WdoCode::HttpTimeout,
@@ -404,7 +411,7 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     // Every transfer takes its time-outs from this client's options (the overall one from the
     // request when it carries its own); a file upload has no
     // overall limit, only the low-speed window.
-    curl->easy_setopt(handle, CURLOPT_TIMEOUT_MS, fileBody ? 0L : static_cast<long>(timeout));
+    curl->easy_setopt(handle, CURLOPT_TIMEOUT_MS, fileBody ? 0L : static_cast<long>(transferTimeout));
     curl->easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_->getConnectionTimeout()));
     curl->easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_->getIdleTimeout() / 1000));
     // A service with a certificate of a private CA ("https.ca.file" in the options) is
@@ -497,8 +504,8 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         const bool tlsFailed = result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CONNECT_ERROR ||
                                result == CURLE_SSL_CACERT_BADFILE;
         // A failed TLS says its reason once, in the TLS text below.
-        if (result != CURLE_OK && !tlsFailed) {
-            message.append(".").append(errorBuffer);
+        if (result != CURLE_OK && !tlsFailed && errorBuffer[0] != '\0') {
+            message.append(": ").append(errorBuffer);
         }
         if (tlsFailed) {
             // The transfer is checked against the CA file set above.
@@ -508,7 +515,6 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
                 result != CURLE_SSL_CONNECT_ERROR,
                 std::string(caFile.empty() ? "the built-in CA file " : "https.ca.file ") + wcomOrNull(trusted)));
         }
-        message.append(" ERROR_CODE : ").append(std::to_string(httpCode));
     }
     response->setStatus(status, std::make_shared<std::string>(message));
     VLOG(99) << "Failed to send request to " << loggedUrl << ", Error " << WcomSecretMask::maskUrlSecrets(message);

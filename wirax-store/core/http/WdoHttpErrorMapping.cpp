@@ -50,6 +50,9 @@ bool WdoHttpErrorMapping::isProtocolError(int httpStatus) {
 
 // How a protocol error's message starts, on every transport.
 constexpr std::string_view kProtocolErrorStart = "answer with HTTP status ";
+// What the message of a request whose host name did not resolve says, on the transports that
+// resolve names themselves.
+constexpr std::string_view kUnresolvedMark = "; the host name did not resolve";
 
 WdoHttpErrorMapping::Result WdoHttpErrorMapping::protocolError(int httpStatus) {
     return {WdoCode::HttpFailure,
@@ -84,7 +87,6 @@ WdoHttpErrorMapping::Result WdoHttpErrorMapping::map(int netError, bool timedOut
         } else if (netError == ENOBUFS) {
             code = WdoCode::MemoryNotEnough;
         }
-        message.append(" ERROR_CODE : ").append(std::to_string(code));
         return {code, std::move(message)};
     }
     if (isProtocolError(httpStatus)) {
@@ -96,12 +98,9 @@ WdoHttpErrorMapping::Result WdoHttpErrorMapping::map(int netError, bool timedOut
         VLOG(99) << "HTTP Error Code: " << httpStatus;
         std::string_view prefix;
         bool inTable = false;
-        const int code = statusCode(httpStatus, prefix, inTable);
+        statusCode(httpStatus, prefix, inTable);
         closeConnection = !inTable || httpStatus == 502;
-        std::string message(prefix);
-        // A store's error document may echo the signed request with its token and signature.
-        message.append(answerText(body)).append(" ERROR_CODE : ").append(std::to_string(code));
-        return {code, std::move(message)};
+        return answerError(httpStatus, body);
     }
     if (expectedSize != 0 && expectedSize != body.size()) {
         return {WdoCode::HttpBodySizeMismatch,
@@ -109,6 +108,16 @@ WdoHttpErrorMapping::Result WdoHttpErrorMapping::map(int netError, bool timedOut
                     ", got size:" + std::to_string(body.size())};
     }
     return {0, std::string()};
+}
+
+WdoHttpErrorMapping::Result WdoHttpErrorMapping::answerError(int httpStatus, std::string_view body) {
+    std::string_view prefix;
+    bool inTable = false;
+    const int code = statusCode(httpStatus, prefix, inTable);
+    std::string message(prefix);
+    // A store's error document may echo the signed request with its token and signature.
+    message.append(answerText(body)).append(" ERROR_CODE : ").append(std::to_string(code));
+    return {code, std::move(message)};
 }
 
 std::string WdoHttpErrorMapping::answerText(std::string_view body) {
@@ -153,6 +162,29 @@ bool WdoHttpErrorMapping::isFinalAnswer(int code, std::string_view message) {
     return (status >= 300 && status <= 399) || (status >= 400 && status <= 499 && status != 408 && status != 429);
 }
 
+bool WdoHttpErrorMapping::isFinalRefusalStatus(int httpStatus) {
+    switch (httpStatus) {
+        case 400:
+        case 403:
+        case 405:
+        case 411:
+        case 413:
+        case 414:
+        case 431:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool WdoHttpErrorMapping::isFinalRefusal(int code, std::string_view message) {
+    return isFinalRefusalStatus(httpStatusOf(code, message));
+}
+
+std::string WdoHttpErrorMapping::unresolvedText(std::string_view reason) {
+    return std::string(kUnresolvedMark).append(": ").append(reason);
+}
+
 WdoHttpErrorMapping::Failure WdoHttpErrorMapping::failureOf(int code, std::string_view message) {
     if (httpStatusOf(code, message) != 0) {
         return Failure::kAnswered;
@@ -171,12 +203,15 @@ WdoHttpErrorMapping::Failure WdoHttpErrorMapping::failureOf(int code, std::strin
     if (says("; TLS failed: ")) {
         return says(" is not trusted by ") ? Failure::kUntrusted : Failure::kTlsFailed;
     }
+    if (says(kUnresolvedMark) || message.starts_with("Couldn't resolve host")) {
+        return Failure::kUnresolved;
+    }
     if (says("Connection refused")) {
         return Failure::kRefused;
     }
     // The event-loop transport's words for any connection it could not make, and curl's.
     if (message.starts_with("Failed to connect Http service") || message.starts_with("Couldn't connect to server") ||
-        message.starts_with("Couldn't resolve host") || says("No route to host") || says("Network is unreachable")) {
+        says("No route to host") || says("Network is unreachable")) {
         return Failure::kUnreachable;
     }
     return Failure::kNoAnswer;
@@ -193,6 +228,8 @@ std::string_view WdoHttpErrorMapping::failurePhrase(Failure failure) {
             return "refused the connection";
         case Failure::kUnreachable:
             return "could not be reached";
+        case Failure::kUnresolved:
+            return "has a host name that does not resolve";
         case Failure::kUntrusted:
             return "could not be trusted";
         case Failure::kTlsFailed:

@@ -11,13 +11,17 @@
 //   other statuses 300..599: 50000 + status, no prefix; 203 is the one 2xx error. The
 //   message holds the body after the prefix as answerText quotes it.
 //   A final 1xx or a status outside 100..599 (isProtocolError): 2000, the connection closed.
-//   Network errors: time-outs 2002, no buffer space 1009, anything else 2001.
+//   Network errors: time-outs 2002, no buffer space 1009, anything else 2001; the message
+//   says what happened and carries no inner number (the code is the status's own).
 //   A body whose length differs from a non-zero expected size: 3009.
 // Stateless; any thread.
 class WdoHttpErrorMapping {
 public:
     using Result = std::pair<int, std::string>;
 
+    // The status of an HTTP error answer, alike on every transport: the code (statusCode),
+    // and the table's prefix, the answer's text (answerText) and " ERROR_CODE : <code>".
+    static Result answerError(int httpStatus, std::string_view body);
     // The store code of a mapped HTTP status and its message prefix; inTable tells whether
     // the status has a row of its own (otherwise 50000 + status and an empty prefix).
     static int statusCode(int httpStatus, std::string_view& prefix, bool& inTable);
@@ -40,12 +44,21 @@ public:
     // service's own trouble (5xx), and exchanges that got no answer, may go another way next
     // time.
     static bool isFinalAnswer(int code, std::string_view message);
+    // Whether an HTTP status is a refusal that no resend changes: a refusal of the request's
+    // own form (400, 405, 411, 413 content too large, 414 URI too long, 431 header fields too
+    // large) or 403. The same request meets the same refusal however often it goes.
+    static bool isFinalRefusalStatus(int httpStatus);
+    // Whether a failed exchange got such a refusal, read alike from every transport's code
+    // and message (httpStatusOf). Every retry layer ends the request at one, on every
+    // transport, the namespace calls included.
+    static bool isFinalRefusal(int code, std::string_view message);
     // What happened to a failed exchange, read from its code and message alike for every
     // transport (each words and numbers these its own way).
     enum class Failure {
         kAnswered,       // an HTTP error answer
         kRefused,        // the connection was refused
-        kUnreachable,    // no connection could be made (no route, no such host)
+        kUnreachable,    // no connection could be made (no route)
+        kUnresolved,     // the service's host name did not resolve
         kUntrusted,      // TLS failed on the service's certificate
         kTlsFailed,      // TLS failed otherwise (https to a port in clear, no common protocol)
         kTimedOut,       // no answer in time
@@ -58,9 +71,14 @@ public:
     // but kAnswered and kOther.
     static bool isUnanswered(int code, std::string_view message);
     // What happened, as a line says it of the service: "refused the connection", "could not
-    // be reached", "could not be trusted", "failed TLS", "did not answer in time", "answered
-    // with a protocol error", "did not answer"; empty for kAnswered and kOther.
+    // be reached", "has a host name that does not resolve", "could not be trusted", "failed
+    // TLS", "did not answer in time", "answered with a protocol error", "did not answer";
+    // empty for kAnswered and kOther.
     static std::string_view failurePhrase(Failure failure);
+    // What a transport adds to the message of a request whose host name did not resolve:
+    // "; the host name did not resolve: <reason>". The transports that resolve names
+    // themselves say it in these words (curl says it in its own: "Couldn't resolve host").
+    static std::string unresolvedText(std::string_view reason);
     // A failed exchange in words: "answered HTTP <status>", followed by ": " and the answer's
     // text when it has any (the table's prefix and the " ERROR_CODE : <n>" suffix left out);
     // failurePhrase and " (<message>)" for an exchange without such an answer; "failed

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,8 +19,10 @@
 #include "testing/cpp/ScriptedHttpPeer.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/http/CurlHttpPool.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpClientOptions.h"
+#include "wirax-store/core/http/WdoHttpErrorMapping.h"
 #include "wirax-store/core/http/WdoHttpRequest.h"
 #include "wirax-store/core/http/WdoHttpResponse.h"
 
@@ -196,6 +200,122 @@ TEST(CurlPoolLimitsTest, AWaitForAHandleEndsWithTheRequestsTimeOut) {
         EXPECT_EQ(waitingResponse->getStatus()->code, WdoCode::HttpTimeout) << waitingResponse->getStatus()->toString();
         EXPECT_TRUE(heldResponse->isOk()) << heldResponse->getStatus()->toString();
         EXPECT_EQ(peer.peer().requests(), 1) << "the waiting request was sent";
+    }
+}
+
+// The request's time-out bounds the whole request: a sender that waited for its client's one
+// handle has only what is left of its time-out for the transfer. Here it waits about 1 s of
+// its 2 s for the handle, and the peer answers it 1.5 s after it is sent: the request times out
+// (with the whole time-out for the transfer again it would get its answer).
+TEST(CurlPoolLimitsTest, TheWaitForAHandleAndTheTransferShareOneTimeOut) {
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    bool released = false;
+    const auto letGo = [&] {
+        if (!released) {
+            released = true;
+            release.set_value();
+        }
+    };
+    ScriptedHttpPeer peer([held](int n) {
+        if (n == 0) {
+            held.wait();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("r" + std::to_string(n))}};
+    });
+    auto client = curlClient(1, 1);
+    auto heldResponse = std::make_shared<WdoHttpResponse>();
+    std::vector<std::future<void>> senders;
+    senders.push_back(std::async(std::launch::async, [&] {
+        auto request = get(peer, "/held");
+        request->setTimeoutMs(120000);
+        client->sendRequest(request, heldResponse);
+    }));
+    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+    while (peer.requests() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(peer.requests(), 1);
+    auto waitingResponse = std::make_shared<WdoHttpResponse>();
+    senders.push_back(std::async(std::launch::async, [&] {
+        auto request = get(peer, "/waiting");
+        request->setTimeoutMs(2000);
+        client->sendRequest(request, waitingResponse);
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    letGo();
+    joinAll(senders, "one time-out");
+    EXPECT_TRUE(heldResponse->isOk()) << heldResponse->getStatus()->toString();
+    const auto& status = *waitingResponse->getStatus();
+    EXPECT_EQ(WdoHttpErrorMapping::failureOf(status.code, status.message ? *status.message : ""),
+              WdoHttpErrorMapping::Failure::kTimedOut)
+        << status.toString();
+    EXPECT_EQ(peer.requests(), 2) << "the waiting request got its handle in its time-out and was sent";
+}
+
+// Senders that wait for a pool's handles are served in the order they came; a sender that
+// gives its handle back and asks again at once comes after every one of them.
+TEST(CurlPoolLimitsTest, WaitersAreServedInTheOrderTheyCame) {
+    for (const int32_t limit : {1, 2}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        CurlHttpPool pool(limit, 1000, 1000, 1000);
+        std::vector<void*> lent;
+        for (int32_t i = 0; i < limit; ++i) {
+            const auto lending = pool.Acquire(std::chrono::milliseconds(0));
+            ASSERT_EQ(lending.outcome, CurlHttpPool::Outcome::Lent);
+            lent.push_back(lending.handle);
+        }
+        constexpr int kWaiters = 6;
+        std::mutex orderMutex;
+        std::vector<int> order;
+        std::vector<std::future<void>> waiters;
+        for (int i = 0; i < kWaiters; ++i) {
+            waiters.push_back(std::async(std::launch::async, [&, i] {
+                const auto lending = pool.Acquire(std::chrono::duration_cast<std::chrono::milliseconds>(kHangGuard));
+                ASSERT_EQ(lending.outcome, CurlHttpPool::Outcome::Lent);
+                {
+                    std::lock_guard<std::mutex> guard(orderMutex);
+                    order.push_back(i);
+                }
+                pool.release(lending.handle, false);
+            }));
+            // The next waiter comes only once this one waits.
+            const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+            while (pool.waitingCount() != static_cast<size_t>(i + 1) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_EQ(pool.waitingCount(), static_cast<size_t>(i + 1));
+        }
+        // Each holder gives its handle back and asks for one again at once.
+        std::vector<std::future<void>> again;
+        for (void* handle : lent) {
+            pool.release(handle, false);
+            const auto lending = pool.Acquire(std::chrono::duration_cast<std::chrono::milliseconds>(kHangGuard));
+            ASSERT_EQ(lending.outcome, CurlHttpPool::Outcome::Lent);
+            {
+                std::lock_guard<std::mutex> guard(orderMutex);
+                order.push_back(kWaiters);
+            }
+            pool.release(lending.handle, false);
+        }
+        joinAll(waiters, "ordered waiters");
+        std::vector<int> expected;
+        for (int i = 0; i < kWaiters; ++i) expected.push_back(i);
+        for (int32_t i = 0; i < limit; ++i) expected.push_back(kWaiters);
+        if (limit == 1) {
+            EXPECT_EQ(order, expected);
+        } else {
+            // Two handles serve two waiters at once: who of the two records first is theirs
+            // to race, but every waiter is served before the holders that asked again.
+            std::vector<int> sorted(order.begin(), order.begin() + kWaiters);
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(sorted, std::vector<int>(expected.begin(), expected.begin() + kWaiters));
+            EXPECT_EQ(std::vector<int>(order.begin() + kWaiters, order.end()),
+                      std::vector<int>(expected.begin() + kWaiters, expected.end()));
+        }
+        EXPECT_EQ(pool.waitingCount(), 0u);
     }
 }
 
