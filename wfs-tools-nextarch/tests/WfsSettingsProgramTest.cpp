@@ -127,6 +127,13 @@ TEST_F(WfsSettingsProgramTest, AValueNoSettingTakesIsOneLineNamingTheKeyAndWhatI
         {{"fs.kvy.memory.io.buffer.size.min.ratio = 0x0.4"},
          {},
          "\"fs.kvy.memory.io.buffer.size.min.ratio\": Invalid double type: 0x0.4"},
+        // The tool's own file logging reads its numbers and flags as every setting is read.
+        {{"logger.appender = file", "logger.level = 0x10"},
+         {},
+         "\"logger.level\", value: 0x10, expected a value from -2147483648 to 2147483647."},
+        {{"logger.appender = file", "logger.sync = maybe"},
+         {},
+         "\"logger.sync\", value: maybe, expected true, false, 1 or 0."},
         // The metrics service's counts and sizes, and its level.
         {{"fs.tqr.metrics.dynamic.label.size = 0"},
          {},
