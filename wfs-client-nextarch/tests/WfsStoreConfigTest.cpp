@@ -113,14 +113,15 @@ TEST(WfsStoreConfigTest, CheckersRefuseWithTheirMessages) {
          "expected value should be larger than 0 and be the multiple of 512."},
         {"output.default.chunksize", "1536", ""},
         {"default.blocksize", "511",
-         "Invalid configure item: \"fs.kvy.default.blocksize\", value: 511, expected value should be larger than 512."},
+         "Invalid configure item: \"fs.kvy.default.blocksize\", value: 511, expected a value from 512 to "
+         "9223372036854775807."},
         {"default.blocksize", "512", ""},
         {"client.failover.max.attempts", "-1",
          "Invalid configure item: \"fs.kvy.client.failover.max.attempts\", value: -1, "
-         "expected value should be larger than 0."},
+         "expected a value from 0 to 2147483647."},
         {"client.failover.max.attempts", "0", ""},
         {"rpc.client.max.idle", "0",
-         "Invalid configure item: \"fs.kvy.rpc.client.max.idle\", value: 0, expected value should be larger than 1."},
+         "Invalid configure item: \"fs.kvy.rpc.client.max.idle\", value: 0, expected a value from 1 to 2147483647."},
         // Past what the type holds: the checker's own words, or the range it takes.
         {"output.default.chunksize", "2147483648",
          "Invalid configure item: \"fs.kvy.output.default.chunksize\", value: 2147483648, expected value should be "

@@ -149,8 +149,8 @@ TEST_F(WfsStoreSystemTest, StartFailuresReachTheCallerAsStoreStatuses) {
         {{{"fs.tqr.default.blocksize", "100"}},
          "alice",
          1008,
-         "Invalid configure item: \"fs.tqr.default.blocksize\", value: 100, expected value should be larger than "
-         "512."},
+         "Invalid configure item: \"fs.tqr.default.blocksize\", value: 100, expected a value from 512 to "
+         "9223372036854775807."},
         {{}, "", 3005, "Caused by error 30005: IO error: request.user or request.token must be set properly"},
     };
     for (const auto& c : cases) {

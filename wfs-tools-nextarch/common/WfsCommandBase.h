@@ -175,8 +175,9 @@ public:
     std::shared_ptr<WfsStatus> initFileSystem(const std::shared_ptr<std::string>& uri,
                                               std::shared_ptr<WfsStoreSystem>& store);
     // Starts the tool's own file logging when "logger.appender" names a file; only counts
-    // one more user when logging already runs.
-    void initLogging(const std::shared_ptr<WdoOptions>& options);
+    // one more user when logging already runs. A number or flag of it that does not parse
+    // is refused (1008, naming the key) before anything starts, never read as its default.
+    std::shared_ptr<WfsStatus> initLogging(const std::shared_ptr<WdoOptions>& options);
     // Copies the endpoint and credentials given for the URI's bucket to the scheme's keys.
     std::shared_ptr<WfsStatus> updateConf(std::shared_ptr<WdoOptions> options, const std::shared_ptr<std::string>& uri);
     std::shared_ptr<WfsStatus> createRealSystem(std::shared_ptr<std::string> realUri,

@@ -136,7 +136,9 @@ std::shared_ptr<WfsStatus> WfsCommandBase::initFileSystem(const std::shared_ptr<
     if (!WcomLogging::initWith(record, createDefaultLoggingFunction)) {
         return failure(WfsCode::IOError, "init WcomLogging failed");
     }
-    initLogging(storeConfig);
+    if (auto logging = initLogging(storeConfig); !logging->ok()) {
+        return logging;
+    }
     std::shared_ptr<std::string> realUri;
     auto status = InitRealUri(storeConfig, uri, realUri);
     if (!status->ok()) {
@@ -145,22 +147,48 @@ std::shared_ptr<WfsStatus> WfsCommandBase::initFileSystem(const std::shared_ptr<
     return createRealSystem(realUri, storeConfig, store);
 }
 
-void WfsCommandBase::initLogging(const std::shared_ptr<WdoOptions>& options) {
+std::shared_ptr<WfsStatus> WfsCommandBase::initLogging(const std::shared_ptr<WdoOptions>& options) {
     if (options->getString("logger.appender", "").find("file") == std::string::npos) {
-        return;
+        return WfsStatus::OK();
     }
+    // The first value that does not parse, in the words of every other setting's refusal.
+    std::string refusal;
+    const auto refuse = [&](const std::string& key, const std::string& takes) {
+        if (refusal.empty()) {
+            refusal = "Invalid configure item: \"" + key + "\", value: " + shownWord(options->getString(key, "")) +
+                      ", expected " + takes + ".";
+        }
+    };
+    const auto flag = [&](const std::string& key, bool fallback) {
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        const bool value = options->getBool(ctx, key, fallback);
+        if (!ctx->isOk()) refuse(key, "true, false, 1 or 0");
+        return value;
+    };
+    const auto number = [&](const std::string& key, int32_t fallback) {
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        const int32_t value = options->getInt32(ctx, key, fallback);
+        if (!ctx->isOk()) refuse(key, "a value from -2147483648 to 2147483647");
+        return value;
+    };
     WcomLoggingConf record;
     record.logDir = std::make_shared<std::string>(options->getString("logger.dir", "/tmp/wiraxfssdk-log"));
     record.programName = std::make_shared<std::string>(options->getString("logger.program", "wiraxfssdk"));
-    record.syncFlush = options->getBool("logger.sync", true);
-    record.logLevel = options->getInt32("logger.level", 99);
-    record.verboseLevel = options->getInt32("logger.verbose", 1);
-    record.enableCleaner = options->getBool("logger.cleaner.enable", false);
-    record.enableMinicore = options->getBool("logger.minicore.enable", false);
+    record.syncFlush = flag("logger.sync", true);
+    record.logLevel = number("logger.level", 99);
+    record.verboseLevel = number("logger.verbose", 1);
+    record.enableCleaner = flag("logger.cleaner.enable", false);
+    record.enableMinicore = flag("logger.minicore.enable", false);
+    if (!refusal.empty()) {
+        auto ctx = std::make_shared<WfsStoreHandleCtx>();
+        ctx->setError(WdoCode::OptionParseError, std::make_shared<std::string>(refusal));
+        return ctx->getWfsStatus();
+    }
     record.maxFiles = 3;
     record.optimizeQueue = false;
     record.pattern = std::make_shared<std::string>("%L%m%d %H:%M:%S.%f %t %@] %v");
     WcomLogging::initWith(record, [] { return static_cast<WcomLogging*>(new WcomFileLogging()); });
+    return WfsStatus::OK();
 }
 
 std::shared_ptr<WfsStatus> WfsCommandBase::createRealSystem(std::shared_ptr<std::string> realUri,

@@ -106,6 +106,34 @@ TEST_F(WfsSettingsProgramTest, AValueNoSettingTakesIsOneLineNamingTheKeyAndWhatI
         {{"fs.tqr.getFileInfo.timeout = 0x10"},
          {},
          "\"fs.tqr.getFileInfo.timeout\", value: 0x10, expected -1 (unset) or a value from 1 to 2147483647."},
+        // A range open at the top is named from its least value to the type's largest, and
+        // that least value is the one taken.
+        {{"fs.tqr.rpc.client.max.idle = 0"},
+         {},
+         "\"fs.tqr.rpc.client.max.idle\", value: 0, expected a value from 1 to 2147483647."},
+        {{"fs.tqr.client.failover.max.attempts = -1"},
+         {},
+         "\"fs.tqr.client.failover.max.attempts\", value: -1, expected a value from 0 to 2147483647."},
+        {{"fs.tqr.default.blocksize = 0511"},
+         {},
+         "\"fs.tqr.default.blocksize\", value: 0511, expected a value from 512 to 9223372036854775807."},
+        // A fraction is decimal too: strtod's hexadecimal form is refused.
+        {{"fs.tqr.memory.buffer.size.watermark = 0x1p-2"},
+         {},
+         "\"fs.tqr.memory.buffer.size.watermark\": Invalid double type: 0x1p-2"},
+        {{},
+         {"memory.io.buffer.size.max.ratio=0X.8"},
+         "\"memory.io.buffer.size.max.ratio\": Invalid double type: 0X.8"},
+        {{"fs.kvy.memory.io.buffer.size.min.ratio = 0x0.4"},
+         {},
+         "\"fs.kvy.memory.io.buffer.size.min.ratio\": Invalid double type: 0x0.4"},
+        // The tool's own file logging reads its numbers and flags as every setting is read.
+        {{"logger.appender = file", "logger.level = 0x10"},
+         {},
+         "\"logger.level\", value: 0x10, expected a value from -2147483648 to 2147483647."},
+        {{"logger.appender = file", "logger.sync = maybe"},
+         {},
+         "\"logger.sync\", value: maybe, expected true, false, 1 or 0."},
         // The metrics service's counts and sizes, and its level.
         {{"fs.tqr.metrics.dynamic.label.size = 0"},
          {},
@@ -207,6 +235,11 @@ TEST_F(WfsSettingsProgramTest, DecimalValuesWithinTheirRangesRun) {
          "fs.tqr.read.readahead.distance.min = 2147483647"},
         // Both spellings, each within its range: the prefixed one is used.
         {"retry.count = 3", "fs.tqr.retry.count = 1", "http.impl = curl"},
+        // A retry count of 0 sends each request once, as 1 does, on every transport.
+        {"fs.tqr.retry.count = 0"},
+        {"fs.tqr.retry.count = 00", "fs.tqr.rpc.client.max.idle = 1", "fs.tqr.client.failover.max.attempts = 0"},
+        {"fs.tqr.memory.buffer.size.watermark = 0.25", "fs.kvy.memory.io.buffer.size.max.ratio = 8e-1",
+         "fs.tqr.default.blocksize = 512"},
     };
     for (const char* transport : kTransports) {
         for (const auto& lines : cases) {
@@ -237,6 +270,14 @@ TEST_F(WfsSettingsProgramTest, AKeyThatNamesNoSettingIsWarnedAbout) {
         {"fs.wdo.metrics.levels", true},
         {"fs.tqr.namespace.ns1.retry.cuont", true},
         {"fs.kvy.bucket.blocks.atomic.rename.timeuot", true},
+        // The object store is given its "fs.kvy." and "fs.wdo." keys alone: one of its
+        // settings under "fs.tqr." is read by nobody.
+        {"fs.tqr.blocklet.size.mb", true},
+        {"fs.tqr.list.type", true},
+        {"fs.tqr.namespace.ns1.blocklet.size.mb", true},
+        {"fs.kvy.blocklet.size.mb", false},
+        {"fs.wdo.list.type", false},
+        {"fs.kvy.bucket.other.blocklet.size.mb", false},
         {"fs.tqr.retry.count", false},
         {"fs.tqr.getFileInfo.timeout", false},
         {"fs.tqr.namespace.ns1.timeout.millisecond", false},

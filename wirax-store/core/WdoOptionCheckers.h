@@ -38,17 +38,6 @@ public:
     // within some hundreds of MiB.
     static constexpr long long kMaxMetricSeries = 1048576;
 
-    // Accepts value >= N.
-    template <typename T, long long N>
-    static void checkRangeGE(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, T value) {
-        if (value >= static_cast<T>(N)) {
-            return;
-        }
-        std::ostringstream text;
-        text << head(key) << value << ", expected value should be larger than " << N << ".";
-        ctx->setError(WdoCode::OptionParseError, std::make_shared<std::string>(text.str()));
-    }
-
     // Accepts Lo <= value <= Hi: the range of a time-out, interval or count setting.
     template <typename T, long long Lo, long long Hi>
     static void checkRange(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, T value) {
@@ -59,6 +48,13 @@ public:
         std::ostringstream text;
         text << head(key) << value << ", expected a value from " << Lo << " to " << Hi << ".";
         ctx->setError(WdoCode::OptionParseError, std::make_shared<std::string>(text.str()));
+    }
+
+    // Accepts value >= N: the range from N to the type's largest value, named as every
+    // other range is, so that the line says N itself is taken.
+    template <typename T, long long N>
+    static void checkRangeGE(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, T value) {
+        checkRange<T, N, static_cast<long long>(std::numeric_limits<T>::max())>(ctx, std::move(key), value);
     }
 
     // Accepts a positive multiple of N.

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -86,8 +87,47 @@ bool wdoToBool(std::shared_ptr<WdoHandleCtx>& ctx, const char* text, const std::
     return false;
 }
 
+// Whether a text that strtod read whole is written in decimal: digits with at most one
+// point, and an exponent of decimal digits ("0.5", "-2", "1e-3"). strtod also reads a
+// hexadecimal form ("0x1p-2"), which a setting never takes, as no integer setting does.
+bool wdoIsDecimal(const char* text) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    if (*p == '+' || *p == '-') {
+        ++p;
+    }
+    bool digits = false;
+    for (; digit(*p); ++p) {
+        digits = true;
+    }
+    if (*p == '.') {
+        for (++p; digit(*p); ++p) {
+            digits = true;
+        }
+    }
+    if (!digits) {
+        return false;
+    }
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-') {
+            ++p;
+        }
+        if (!digit(*p)) {
+            return false;
+        }
+        while (digit(*p)) {
+            ++p;
+        }
+    }
+    return *p == '\0';
+}
+
 // Finite values only: NaN would slip past every range checker, and an infinity or a
-// value beyond the double range is an overflow.
+// value beyond the double range is an overflow. Decimal only, as integers are.
 double wdoToDouble(std::shared_ptr<WdoHandleCtx>& ctx, const char* text, const std::string* key) {
     if (text == nullptr || *text == '\0') {
         wdoOptionFail(ctx, "Invalid double type: ", text ? text : "", key);
@@ -102,6 +142,10 @@ double wdoToDouble(std::shared_ptr<WdoHandleCtx>& ctx, const char* text, const s
     }
     if (errno == ERANGE || std::isinf(value)) {
         wdoOptionFail(ctx, "Underflow/Overflow int64_t type: ", text, key);
+        return -1.0;
+    }
+    if (!wdoIsDecimal(text)) {
+        wdoOptionFail(ctx, "Invalid double type: ", text, key);
         return -1.0;
     }
     return value;

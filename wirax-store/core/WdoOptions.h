@@ -67,7 +67,7 @@ public:
 
     // Conversions of a whole text; on failure code 1008 in the context and -1 / false / -1.0.
     // Integers: decimal only (a leading 0 is no octal, 0x no hexadecimal); bool: true/false in any case,
-    // 1 or 0; double: strtod, finite values only. The empty text is refused.
+    // 1 or 0; double: finite values in decimal only (no 0x form). The empty text is refused.
     static int32_t toInt32(std::shared_ptr<WdoHandleCtx>& ctx, const char* text);
     static int64_t toInt64(std::shared_ptr<WdoHandleCtx>& ctx, const char* text);
     static bool toBool(std::shared_ptr<WdoHandleCtx>& ctx, const char* text);

@@ -297,7 +297,8 @@ TEST(WdoHttpBrpcChannelPoolTest, CreationIsRetriedWithBackOffThenGivesUp) {
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(took.count(), 70);
     EXPECT_LT(took.count(), 1000);
-    EXPECT_FALSE(pool.getChannel("127.0.0.1:1", 0, false));  // no attempt allowed
+    // A retry count of 0 is one attempt, as 1 is: the channel is built.
+    EXPECT_TRUE(pool.getChannel("127.0.0.1:1", 0, false));
     auto channel = pool.getChannel("127.0.0.1:1, 127.0.0.1:2", 1, false);
     EXPECT_TRUE(channel);
     EXPECT_EQ(pool.getChannel("127.0.0.1:1, 127.0.0.1:2", 1, false).get(), channel.get());

@@ -114,7 +114,14 @@ TEST(WdoOptionsTest, DoubleReaders) {
     const Case cases[] = {
         {"0", 0.0, ""},
         {"-2.5", -2.5, ""},
-        {"0x1p3", 8.0, ""},
+        {"1e3", 1000.0, ""},
+        {" +.5", 0.5, ""},
+        // Decimal only, as integers are: strtod's hexadecimal form is refused.
+        {"0x1p3", -1.0, "Invalid double type: "},
+        {"0X.8", -1.0, "Invalid double type: "},
+        {"-0x10", -1.0, "Invalid double type: "},
+        {"1e", -1.0, "Invalid double type: "},
+        {".", -1.0, "Invalid double type: "},
         {"1e999", -1.0, "Underflow/Overflow int64_t type: "},
         {"inf", -1.0, "Underflow/Overflow int64_t type: "},
         {"-Infinity", -1.0, "Underflow/Overflow int64_t type: "},

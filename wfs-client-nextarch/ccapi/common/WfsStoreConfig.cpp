@@ -251,34 +251,52 @@ std::vector<std::string> WfsStoreConfig::spellingsOf(const std::string& key) con
 }
 
 bool WfsStoreConfig::isKnownKey(const std::string& key) {
-    static const std::vector<std::string> kPrefixes = {"fs.tqr.", "fs.kvy.", "fs.wdo."};
-    // "fs.tqr.bucket.<namespace>." holds the keys a command copies over the scheme's own.
-    static const std::vector<std::string> kScopeRoots = {"fs.tqr.namespace.", "fs.tqr.bucket.", "fs.kvy.bucket."};
-    // The settings of both tables, and the keys read beside them: a bucket key a command
-    // copies from the bucket's own scope, and the trust file of the curl transport.
-    static const std::set<std::string, std::less<>> kSettings = [] {
-        std::set<std::string, std::less<>> names{"marshvault.enable", "https.ca.file"};
+    using Names = std::set<std::string, std::less<>>;
+    // The namespace store's settings, and the keys read beside them: a bucket key a command
+    // copies from the bucket's own scope, and the trust file of the curl transport. Only the
+    // namespace store reads "fs.tqr." keys: the object store is given its "fs.kvy." and
+    // "fs.wdo." keys alone, so an object store setting under "fs.tqr." names no setting.
+    static const Names kNamespaceSettings = [] {
+        Names names{"marshvault.enable", "https.ca.file", "access.key", "secret.key", "session.token"};
         WfsStoreConfig own;
         own.configure();
         for (const auto& descriptor : own.getDescriptors()) names.insert(descriptor->key);
+        return names;
+    }();
+    // Both stores' settings: "fs.kvy." keys are the namespace store's too on a kvy:// path.
+    static const Names kAllSettings = [] {
+        Names names = kNamespaceSettings;
         for (const auto& name : WdcStoreConfig::settingKeys()) names.insert(name);
         return names;
     }();
-    const auto isSetting = [](std::string_view rest) {
-        // "<op>.timeout" keys name any request type; "WDO_"/"WFS_" keys are per-call options.
-        return kSettings.contains(rest) || (rest.ends_with(".timeout") && rest.size() > 8) ||
-               rest.starts_with("WDO_") || rest.starts_with("WFS_");
+    struct Prefix {
+        const char* text;
+        bool scoped;  // a scope name (which may hold dots) comes before the setting
+        const Names* settings;
     };
-    for (const auto& root : kScopeRoots) {
-        if (!key.starts_with(root)) continue;
-        // A scope name may hold dots: any way of reading the key as scope and setting will do.
-        for (size_t dot = key.find('.', root.size()); dot != std::string::npos; dot = key.find('.', dot + 1)) {
+    // Scope roots before the prefixes they start with.
+    static const Prefix kPrefixes[] = {{"fs.tqr.namespace.", true, &kNamespaceSettings},
+                                       // "fs.tqr.bucket.<namespace>." holds the keys a command
+                                       // copies over the scheme's own.
+                                       {"fs.tqr.bucket.", true, &kAllSettings},
+                                       {"fs.kvy.bucket.", true, &kAllSettings},
+                                       {"fs.tqr.", false, &kNamespaceSettings},
+                                       {"fs.kvy.", false, &kAllSettings},
+                                       {"fs.wdo.", false, &kAllSettings}};
+    for (const auto& prefix : kPrefixes) {
+        if (!key.starts_with(prefix.text)) continue;
+        const auto isSetting = [&prefix](std::string_view rest) {
+            // "<op>.timeout" keys name any request type; "WDO_"/"WFS_" keys are per-call options.
+            return prefix.settings->contains(rest) || (rest.ends_with(".timeout") && rest.size() > 8) ||
+                   rest.starts_with("WDO_") || rest.starts_with("WFS_");
+        };
+        const size_t from = std::string_view(prefix.text).size();
+        if (!prefix.scoped) return isSetting(std::string_view(key).substr(from));
+        // Any way of reading the key as scope and setting will do.
+        for (size_t dot = key.find('.', from); dot != std::string::npos; dot = key.find('.', dot + 1)) {
             if (isSetting(std::string_view(key).substr(dot + 1))) return true;
         }
         return false;
-    }
-    for (const auto& prefix : kPrefixes) {
-        if (key.starts_with(prefix)) return isSetting(std::string_view(key).substr(prefix.size()));
     }
     return true;  // not under the tool's prefixes: another component's, or a [client] key without one
 }

@@ -43,7 +43,8 @@ public:
     void configure() override;
     const char* type() override { return "WfsStore"; }
     // Whether `key`, written under "fs.tqr.", "fs.kvy." or "fs.wdo." (scoped to a namespace or
-    // bucket or not), names a setting of this store or of the object store it uses.
+    // bucket or not), names a setting of a store that reads keys under that prefix: this
+    // store's under "fs.tqr.", this store's or the object store's under the other two.
     static bool isKnownKey(const std::string& key);
     // "URI:" uri [";USER:" name] ";HASH:" 64-bit hash of every configured key and value.
     std::shared_ptr<std::string> getCacheKey() override;

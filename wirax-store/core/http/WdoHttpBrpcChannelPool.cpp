@@ -30,10 +30,8 @@ std::shared_ptr<WdoHttpBrpcChannel> WdoHttpBrpcChannelPool::getChannel(const std
         item->lastUsed = now;
         return item->channel;
     }
-    const int64_t attempts = std::min(maxRetry, retryCount.load());
-    if (attempts < 1) {
-        return nullptr;
-    }
+    // A retry count of 0 or 1 is one attempt, as on every transport: never none.
+    const int64_t attempts = std::max<int64_t>(1, std::min(maxRetry, retryCount.load()));
     std::vector<std::string> pieces;
     auto split = WdoStrUtil::splitString(target, ",");
     const bool https = WdoStrUtil::startsWith(target.c_str(), "https");
