@@ -28,7 +28,17 @@ TEST_F(WfsLargeAnswerProgramTest, AnAnswerAnnouncingMoreThanMemoryFailsTheComman
                              length);
                 const std::string answer = std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length +
                                            "\r\nConnection: close\r\n\r\nhello";
-                ScriptedHttpPeer peer([&](int) { return ScriptedHttpPeer::Writes{{answer}}; });
+                // A HEAD's length is no body: the object path's HEADs find nothing, so that the
+                // command goes on to the requests whose answers it reads.
+                const ScriptedHttpPeer* self = nullptr;
+                ScriptedHttpPeer peer([&](int n) {
+                    const auto received = self->received();
+                    const bool head = static_cast<size_t>(n) < received.size() && received[n].starts_with("HEAD ");
+                    return ScriptedHttpPeer::Writes{
+                        {head ? std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                              : answer}};
+                });
+                self = &peer;
                 std::vector<std::string> words;
                 if (namespacePath) {
                     writeConfig({{"http.impl", transport}});
@@ -49,7 +59,7 @@ TEST_F(WfsLargeAnswerProgramTest, AnAnswerAnnouncingMoreThanMemoryFailsTheComman
                 for (const char* word : {"signal", "terminate", "Aborted", "bad_alloc"}) {
                     EXPECT_EQ(run.err.find(word), std::string::npos) << run.err;
                 }
-                EXPECT_EQ(run.exit, 1) << run.out << run.err;
+                EXPECT_EQ(run.exit, 1) << run.out << run.err << " requests " << peer.requests() << (peer.received().empty() ? "" : peer.received()[0].substr(0, 200));
                 const auto lines = run.lines();
                 ASSERT_FALSE(lines.empty()) << run.err;
                 EXPECT_TRUE(lines.back().starts_with("ERROR: code=")) << run.out;

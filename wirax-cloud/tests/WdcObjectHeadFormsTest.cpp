@@ -24,7 +24,7 @@ std::shared_ptr<std::string> formsText(const std::string& text) { return std::ma
 std::shared_ptr<WdcObjectHttpOptions> formsOptions(const std::string& endpoint, WdoHttpLibType lib) {
     auto o = std::make_shared<WdcObjectHttpOptions>();
     o->setEndpoint(formsText(endpoint));
-    o->setSecondLevelDomain(false);
+    o->setSecondLevelDomain(true);
     o->setObjectType(WDC_OBJECT_TYPE_S3);
     o->setSignerVersion(4);
     o->setHttpLib(lib);
