@@ -143,8 +143,7 @@ TEST(CoroHttpAnswerHead, WhatARequestCanTake) {
     }
     answer_head_reading head;
     EXPECT_EQ(head.read_head("HTTP/1.1 206 P\r\nContent-Length: 6\r\n\r\n", 5), head_fault::body_too_large);
-    EXPECT_EQ(head.read_head("HTTP/1.1 200 OK\r\nContent-Length: 68719476736\r\n\r\n", UINT64_MAX),
-              head_fault::none);
+    EXPECT_EQ(head.read_head("HTTP/1.1 200 OK\r\nContent-Length: 68719476736\r\n\r\n", UINT64_MAX), head_fault::none);
 }
 
 }  // namespace

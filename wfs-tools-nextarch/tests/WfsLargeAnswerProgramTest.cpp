@@ -26,8 +26,8 @@ TEST_F(WfsLargeAnswerProgramTest, AnAnswerAnnouncingMoreThanMemoryFailsTheComman
             for (const char* length : lengths) {
                 SCOPED_TRACE(std::string(transport) + (namespacePath ? ", namespace path, " : ", object path, ") +
                              length);
-                const std::string answer = std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length +
-                                           "\r\nConnection: close\r\n\r\nhello";
+                const std::string answer =
+                    std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\nConnection: close\r\n\r\nhello";
                 // A HEAD's length is no body: the object path's HEADs find nothing, so that the
                 // command goes on to the requests whose answers it reads.
                 const ScriptedHttpPeer* self = nullptr;
@@ -59,7 +59,8 @@ TEST_F(WfsLargeAnswerProgramTest, AnAnswerAnnouncingMoreThanMemoryFailsTheComman
                 for (const char* word : {"signal", "terminate", "Aborted", "bad_alloc"}) {
                     EXPECT_EQ(run.err.find(word), std::string::npos) << run.err;
                 }
-                EXPECT_EQ(run.exit, 1) << run.out << run.err << " requests " << peer.requests() << (peer.received().empty() ? "" : peer.received()[0].substr(0, 200));
+                EXPECT_EQ(run.exit, 1) << run.out << run.err << " requests " << peer.requests()
+                                       << (peer.received().empty() ? "" : peer.received()[0].substr(0, 200));
                 const auto lines = run.lines();
                 ASSERT_FALSE(lines.empty()) << run.err;
                 EXPECT_TRUE(lines.back().starts_with("ERROR: code=")) << run.out;

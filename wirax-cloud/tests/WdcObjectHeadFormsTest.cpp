@@ -71,8 +71,8 @@ TEST(WdcObjectHeadFormsTest, AWholeObjectGetTakesOrRefusesEveryFormOfAHeadAlike)
             auto response = formsGet(o, "block-object");
             const auto status = response->getStatus();
             if (k.ok) {
-                ASSERT_EQ(status->code, 0) << status->toString();
-                EXPECT_EQ(*response->getBody(), "hello");
+                EXPECT_EQ(status->code, 0) << status->toString();
+                EXPECT_EQ(response->getBody() ? *response->getBody() : std::string(), "hello");
             } else {
                 EXPECT_NE(status->code, 0);
                 const std::string message = status->message ? *status->message : std::string();
@@ -84,8 +84,8 @@ TEST(WdcObjectHeadFormsTest, AWholeObjectGetTakesOrRefusesEveryFormOfAHeadAlike)
                 EXPECT_TRUE(!body || (*body != "hello" && *body != "hello-WRONG-")) << *body;
             }
             auto next = formsGet(o, "next-object");
-            ASSERT_EQ(next->getStatus()->code, 0) << next->getStatus()->toString();
-            EXPECT_EQ(*next->getBody(), "answer-1");
+            EXPECT_EQ(next->getStatus()->code, 0) << next->getStatus()->toString();
+            EXPECT_EQ(next->getBody() ? *next->getBody() : std::string(), "answer-1");
             EXPECT_EQ(peer.requests(), 2);
             EXPECT_EQ(peer.connections(), k.ok ? 1 : 2) << "the connection of a refused head was kept";
         }

@@ -1461,12 +1461,13 @@ TEST_P(WdoHttpFramingTest, EveryFormOfAHeadIsTakenOrRefusedAlike) {
             auto response = std::make_shared<WdoHttpResponse>();
             c->sendRequest(request(peer.endpoint(), "/object", GET), response);
             EXPECT_EQ(response->isOk(), k.ok) << response->getStatus()->toString();
+            const auto body = response->getBody();
             if (k.ok) {
-                EXPECT_EQ(*response->getBody(), "hello");
+                EXPECT_EQ(body ? *body : std::string(), "hello");
             } else {
-                EXPECT_NE(*response->getBody(), "hello-WRONG-");
-                EXPECT_NE(*response->getBody(), "hello");
-                const std::string message = *response->getStatus()->message;
+                EXPECT_TRUE(!body || (*body != "hello-WRONG-" && *body != "hello")) << *body;
+                const auto said = response->getStatus()->message;
+                const std::string message = said ? *said : std::string();
                 EXPECT_EQ(WdoHttpErrorMapping::failureOf(response->getStatus()->code, message),
                           WdoHttpErrorMapping::Failure::kProtocolError)
                     << message;
@@ -1478,8 +1479,8 @@ TEST_P(WdoHttpFramingTest, EveryFormOfAHeadIsTakenOrRefusedAlike) {
             }
             auto next = std::make_shared<WdoHttpResponse>();
             c->sendRequest(request(peer.endpoint(), "/next", GET), next);
-            ASSERT_TRUE(next->isOk()) << next->getStatus()->toString();
-            EXPECT_EQ(*next->getBody(), "answer-1");
+            EXPECT_TRUE(next->isOk()) << next->getStatus()->toString();
+            EXPECT_EQ(next->getBody() ? *next->getBody() : std::string(), "answer-1");
             EXPECT_EQ(peer.requests(), 2);
             EXPECT_EQ(peer.connections(), k.ok ? 1 : 2) << "the connection of a refused head was kept";
         }
