@@ -67,13 +67,9 @@ std::string unreadable_answer_text(head_fault fault) {
     return std::string(kUnreadableAnswerStart).append(", with ").append(head_fault_text(fault));
 }
 
-uint64_t answer_body_bound(bool head_request, int status, std::size_t range) {
-    const auto kind = status_kind_of(status);
-    if (head_request || kind == status_kind::interim || status == 204 || status == 304) {
+uint64_t answer_body_bound(bool head_request, int status) {
+    if (head_request || status_kind_of(status) == status_kind::interim || status == 204 || status == 304) {
         return UINT64_MAX;
-    }
-    if (kind == status_kind::success && range != 0) {
-        return range;
     }
     return kMaxAnswerBodyBytes;
 }

@@ -41,10 +41,11 @@ std::string_view head_fault_text(head_fault fault);
 inline constexpr std::string_view kUnreadableAnswerStart = "answer that cannot be read";
 std::string unreadable_answer_text(head_fault fault);
 
-// How much of an answer's body a request can take: nothing is bounded for an answer with
-// no body (to a HEAD, a 1xx, 204, 304); a success to a request that gave a buffer of
-// `range` bytes takes at most those; any other answer at most kMaxAnswerBodyBytes.
-uint64_t answer_body_bound(bool head_request, int status, std::size_t range);
+// How much of an answer's body a request can take into memory: nothing is bounded for an
+// answer with no body (to a HEAD, a 1xx, 204, 304); any other answer at most
+// kMaxAnswerBodyBytes. (A caller's buffer is still never written past its end: each
+// transport fails such an answer as a body of another size than asked for.)
+uint64_t answer_body_bound(bool head_request, int status);
 
 class answer_head_reading {
 public:

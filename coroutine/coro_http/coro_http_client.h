@@ -912,10 +912,8 @@ public:
         if (method == http_method::HEAD || data.status == 204 || data.status == 304 || kind == status_kind::upgrade) {
             co_return data;
         }
-        // A body the request cannot take (more than the caller's buffer holds, for a success)
-        // fails it before any memory is taken for it.
-        if (const auto fault = head_reading_.finish(answer_body_bound(false, data.status, out_buffer_.size()));
-            fault != head_fault::none) {
+        // A body the request cannot take fails it before any memory is taken for it.
+        if (const auto fault = head_reading_.finish(answer_body_bound(false, data.status)); fault != head_fault::none) {
             head_buffer_.consume(head_buffer_.size());
             keep_alive = false;
             ec = make_error_code(fault);

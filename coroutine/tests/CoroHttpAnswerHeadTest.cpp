@@ -127,19 +127,18 @@ TEST(CoroHttpAnswerHead, WhatARequestCanTake) {
     const struct {
         bool headRequest;
         int status;
-        size_t range;
         uint64_t bound;
     } cases[] = {
-        {false, 200, 0, marlode::kMaxAnswerBodyBytes},
-        {false, 206, 5, 5},
-        {false, 404, 5, marlode::kMaxAnswerBodyBytes},  // an error document is no part of the range
-        {true, 200, 0, UINT64_MAX},                     // a HEAD announces a length it does not send
-        {false, 204, 0, UINT64_MAX},
-        {false, 304, 0, UINT64_MAX},
-        {false, 100, 0, UINT64_MAX},
+        {false, 200, marlode::kMaxAnswerBodyBytes},
+        {false, 206, marlode::kMaxAnswerBodyBytes},
+        {false, 404, marlode::kMaxAnswerBodyBytes},
+        {true, 200, UINT64_MAX},  // a HEAD announces a length it does not send
+        {false, 204, UINT64_MAX},
+        {false, 304, UINT64_MAX},
+        {false, 100, UINT64_MAX},
     };
     for (const auto& k : cases) {
-        EXPECT_EQ(marlode::answer_body_bound(k.headRequest, k.status, k.range), k.bound) << k.status;
+        EXPECT_EQ(marlode::answer_body_bound(k.headRequest, k.status), k.bound) << k.status;
     }
     answer_head_reading head;
     EXPECT_EQ(head.read_head("HTTP/1.1 206 P\r\nContent-Length: 6\r\n\r\n", 5), head_fault::body_too_large);

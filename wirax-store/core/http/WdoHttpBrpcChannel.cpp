@@ -211,7 +211,7 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
             } else if (!ec) {
                 fault = head.read_head(std::string_view(static_cast<const char*>(conn->buffer.data().data()), headSize),
                                        UINT64_MAX);
-                bodyBound = marlode::answer_body_bound(call.method == "HEAD", head.status(), call.range);
+                bodyBound = marlode::answer_body_bound(call.method == "HEAD", head.status());
                 if (fault == marlode::head_fault::none) {
                     fault = head.finish(bodyBound);
                 }
@@ -219,8 +219,6 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
             if (fault != marlode::head_fault::none) {
                 // The connection is not kept.
                 result.failure = Failure::OTHER;
-                result.status = head.status();
-                result.bodyTooLarge = fault == marlode::head_fault::body_too_large;
                 result.errorText = marlode::unreadable_answer_text(fault);
                 return result;
             }
@@ -246,8 +244,6 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
         if (ec == http::error::body_limit) {
             // A body sent past what the request can take, whatever its head announced.
             result.failure = Failure::OTHER;
-            result.status = head.status();
-            result.bodyTooLarge = true;
             result.errorText = marlode::unreadable_answer_text(marlode::head_fault::body_too_large);
             return result;
         }

@@ -35,9 +35,6 @@ public:
         int64_t connectTimeoutMs = 5000;
         int64_t timeoutMs = 30000;
         size_t maxIdlePerEndpoint = 100;
-        // The size of the caller's buffer for a success's body (0: none, the answer is read
-        // whole): a success may carry no more.
-        size_t range = 0;
     };
 
     struct Result {
@@ -50,9 +47,6 @@ public:
         // was sent again: the server may have acted on the first copy, and the answer may
         // describe what that copy did.
         bool sentAgain = false;
-        // Set with a failure when the answer announced or sent a body past what the request can
-        // take; status is then the answer's.
-        bool bodyTooLarge = false;
     };
 
     struct Impl;

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "coroutine/coro_http/http_define.h"
 #include "coroutine/coro_io/blocking_pool.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
@@ -162,21 +161,11 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     call.connectTimeoutMs = options_->getConnectionTimeout();
     call.timeoutMs = request->getTimeoutMs() > 0 ? request->getTimeoutMs() : options_->getTimeout();
     call.maxIdlePerEndpoint = static_cast<size_t>(std::max(options_->getMaxConnsPerHost(), 0));
-    call.range = request->getRespBodyView().size();
     WdoHttpBrpcChannel::Result result = channel->call(call);
     if (result.sentAgain) {
         request->noteAnswerLost();
     }
 
-    if (result.bodyTooLarge && call.range != 0 &&
-        marlode::status_kind_of(result.status) == marlode::status_kind::success) {
-        // A success longer than the caller's buffer: a body of another size than asked for.
-        resetChannel_ = true;
-        response->setStatus(WdoCode::HttpBodySizeMismatch,
-                            std::make_shared<std::string>(" ERROR_CODE : 3009. client expected size:" +
-                                                          std::to_string(call.range) + ", the answer announced more"));
-        return;
-    }
     if (result.failure != WdoHttpBrpcChannel::Failure::NONE) {
         VLOG(99) << "Failed to send request to " << loggedUrl << ", Error " << result.errorText;
         int code = WdoCode::HttpFailure;

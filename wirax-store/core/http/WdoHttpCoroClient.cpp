@@ -140,12 +140,6 @@ std::pair<int, std::string> get_wirax_http_error(marlode::resp_data& resp, marlo
     // be read, on a connection that is not kept.
     if (const auto fault = marlode::head_fault_of(resp.net_error); fault != marlode::head_fault::none) {
         client.close();
-        if (fault == marlode::head_fault::body_too_large && expected_size != 0 &&
-            marlode::status_kind_of(resp.status) == marlode::status_kind::success) {
-            // A success longer than the caller's buffer: a body of another size than asked for.
-            return {WdoCode::HttpBodySizeMismatch, " ERROR_CODE : 3009. client expected size:" +
-                                                       std::to_string(expected_size) + ", the answer announced more"};
-        }
         return {WdoCode::HttpFailure,
                 marlode::unreadable_answer_text(fault) + " ERROR_CODE : " + std::to_string(WdoCode::HttpFailure)};
     }

@@ -378,7 +378,7 @@ int32_t HttpConnection::SendRequest() {
             const auto status = head.read_head(
                 std::string_view(static_cast<const char*>(transport.buffer.data().data()), headSize), UINT64_MAX);
             if (status != marlode::head_fault::none ||
-                head.finish(marlode::answer_body_bound(false, head.status(), 0)) != marlode::head_fault::none) {
+                head.finish(marlode::answer_body_bound(false, head.status())) != marlode::head_fault::none) {
                 return result;  // the caller names the fault and closes the connection
             }
             parser->header_limit(kMaxResponseHeaderBytes);
