@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <tuple>
 
 #include "coroutine/coro_http/answer_head.h"
