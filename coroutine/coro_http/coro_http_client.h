@@ -33,6 +33,7 @@
 
 #include <openssl/x509.h>
 
+#include "coroutine/coro_http/answer_head.h"
 #include "coroutine/coro_http/body_codec.h"
 #include "coroutine/coro_http/http_define.h"
 #include "coroutine/coro_http/http_error.h"
@@ -88,10 +89,11 @@ class multipart_reader_t;
 
 class coro_http_client {
 public:
-    // Largest response head; a longer one fails the request.
-    static constexpr std::size_t kMaxHeadSize = 64 * 1024;
-    // Largest body kept in the client's memory unless changed.
-    static constexpr int64_t kDefaultMaxBodySize = int64_t{1} << 30;
+    // Largest response head; a longer one fails the request as a head too large.
+    static constexpr std::size_t kMaxHeadSize = kMaxAnswerHeadBytes;
+    // Largest body kept in the client's memory unless changed: the bound every transport
+    // holds an answer read whole to.
+    static constexpr int64_t kDefaultMaxBodySize = static_cast<int64_t>(kMaxAnswerBodyBytes);
 
     struct config {
         std::optional<std::chrono::steady_clock::duration> connect_timeout_duration;
@@ -882,6 +884,10 @@ public:
         status_kind kind = status_kind::success;
         while (true) {
             std::tie(ec, size) = co_await read_until_bounded(head_buffer_, TWO_CRCF, kMaxHeadSize);
+            if (ec == std::errc::message_size) {
+                head_buffer_.consume(head_buffer_.size());
+                ec = make_error_code(head_fault::head_too_large);
+            }
             if (ec) {
                 co_return data;
             }
@@ -904,6 +910,13 @@ public:
         }
         keep_alive = parser_.keep_alive();
         if (method == http_method::HEAD || data.status == 204 || data.status == 304 || kind == status_kind::upgrade) {
+            co_return data;
+        }
+        // A body the request cannot take fails it before any memory is taken for it.
+        if (const auto fault = head_reading_.finish(answer_body_bound(false, data.status)); fault != head_fault::none) {
+            head_buffer_.consume(head_buffer_.size());
+            keep_alive = false;
+            ec = make_error_code(fault);
             co_return data;
         }
         // A ranges response may go to the body sink; it does not keep a connection the
@@ -991,6 +1004,12 @@ public:
         // The parsed views must outlive the buffer's next read: the head is parsed in a copy.
         head_text_.assign(static_cast<const char*>(head_buffer_.data().data()), head_size);
         head_buffer_.consume(head_size);
+        // Every transport takes or refuses a head's forms by the one reading; the parser
+        // then gives the fields' views.
+        if (const auto fault = head_reading_.read_head(head_text_, UINT64_MAX); fault != head_fault::none) {
+            head_buffer_.consume(head_buffer_.size());
+            return make_error_code(fault);
+        }
         int n = parser.parse_response(head_text_.data(), head_text_.size(), 0);
         if (n < 0) {
             head_buffer_.consume(head_buffer_.size());
@@ -1590,7 +1609,9 @@ private:
                 co_return ec;
             }
             p = http_parser{};
-            if (p.parse_response(static_cast<const char*>(head_buffer_.data().data()), n, 0) < 0) {
+            const std::string_view head(static_cast<const char*>(head_buffer_.data().data()), n);
+            if (head_reading_.read_head(head, UINT64_MAX) != head_fault::none ||
+                p.parse_response(head.data(), head.size(), 0) < 0) {
                 head_buffer_.consume(head_buffer_.size());
                 co_return std::make_error_code(std::errc::protocol_error);
             }
@@ -1762,6 +1783,7 @@ private:
     }
 
     http_parser parser_;
+    answer_head_reading head_reading_;
     // Always set; replaced only when an idle connection moves to another loop.
     std::optional<coro_io::ExecutorWrapper> executor_wrapper_;
     coro_io::period_timer timer_;

@@ -61,29 +61,9 @@ status_kind status_kind_of(int status, bool upgrade_asked = false);
 // The body length one Content-Length value gives: plain decimal digits, with blanks (space,
 // tab) around them; empty for anything else (no digits, a sign, a list, blanks inside, a
 // number past the largest signed 64-bit one). A value read otherwise would leave the body's
-// end a guess: the answer is then no answer. The transports that keep the parser's fields
-// read each length through it.
+// end a guess: the answer is then no answer. The shared reading of a head (answer_head.h)
+// reads each length through it.
 std::optional<uint64_t> content_length_of(std::string_view value);
-
-// Whether every Content-Length field among a parsed head's fields (each with name_string()
-// and value(), as a field container gives them) gives one and the same length.
-template <typename Fields>
-bool content_lengths_are_plain(const Fields& fields) {
-    std::optional<uint64_t> seen;
-    for (const auto& field : fields) {
-        const auto name = field.name_string();
-        if (!iequal(std::string_view(name.data(), name.size()), "content-length")) {
-            continue;
-        }
-        const auto value = field.value();
-        const auto length = content_length_of(std::string_view(value.data(), value.size()));
-        if (!length || (seen && *seen != *length)) {
-            return false;
-        }
-        seen = length;
-    }
-    return true;
-}
 
 namespace detail {
 // Makes s exactly n characters long without filling the added ones. The length is n, not

@@ -93,8 +93,8 @@ std::vector<FramingCase> framingCases() {
         {"close-delimited without connection header", "HTTP/1.1 200 OK\r\n\r\nrest", "rest", true},
         {"capital chunked with trailers",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n5\r\nhello\r\n0\r\nX-T: 1\r\n\r\n", "hello", false},
-        {"coding list ending in chunked",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity, chunked\r\n\r\n3;e=1\r\nabc\r\n0\r\n\r\n", "abc", false},
+        {"chunk extensions", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;e=1\r\nabc\r\n0\r\n\r\n", "abc",
+         false},
         {"interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "ok",
          false},
         {"HTTP/1.0 closes", "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabc", "abc", true},
@@ -152,8 +152,13 @@ std::vector<BrokenCase> brokenCases() {
     return {
         {"body shorter than announced", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", asio::error::eof},
         {"oversized head", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(70000, 'a') + "\r\n\r\n",
-         std::make_error_code(std::errc::message_size)},
-        {"unparsable head", "HTTP/1.1 20x OK\r\n\r\n", std::make_error_code(std::errc::protocol_error)},
+         marlode::make_error_code(marlode::head_fault::head_too_large)},
+        {"unparsable head", "HTTP/1.1 20x OK\r\n\r\n", marlode::make_error_code(marlode::head_fault::status_line)},
+        // The body is framed by one final chunked coding or by its length, never by another
+        // coding the request did not ask for.
+        {"coding list ending in chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity, chunked\r\n\r\n3;e=1\r\nabc\r\n0\r\n\r\n",
+         marlode::make_error_code(marlode::head_fault::transfer_coding)},
         {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
          std::make_error_code(std::errc::invalid_argument)},
         {"chunk not followed by CRLF", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY0\r\n\r\n",
@@ -162,7 +167,7 @@ std::vector<BrokenCase> brokenCases() {
          "HTTP/1.1 200 OK\r\nContent-Type: multipart/mixed; boundary=b\r\nContent-Length: 5\r\n\r\nxxxxx",
          std::make_error_code(std::errc::protocol_error)},
         {"disagreeing lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
-         std::make_error_code(std::errc::protocol_error)},
+         marlode::make_error_code(marlode::head_fault::content_length)},
         {"bare LF head never completes", "HTTP/1.1 200 OK\nContent-Length: 0\n\n", asio::error::eof},
     };
 }

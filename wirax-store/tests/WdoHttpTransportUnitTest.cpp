@@ -18,6 +18,7 @@
 
 #include "coroutine/coro_http/http_define.h"
 #include "coroutine/coro_io/io_context_pool.h"
+#include "testing/cpp/AnswerHeadForms.h"
 #include "testing/cpp/EmulatorProcess.h"
 #include "testing/cpp/ScratchDir.h"
 #include "testing/cpp/ScriptedHttpPeer.h"
@@ -1445,41 +1446,50 @@ TEST_P(WdoHttpTransportResendTest, AnInterimHeadsConflictingFieldsLeaveTheFinalA
     }
 }
 
-// Every transport frames an answer's body alike: a length given twice with different values,
-// or not in plain decimal digits, fails the answer (a whole-object read never takes the wrong
-// bytes); one value given twice frames it.
+// Every transport reads an answer's head alike, through the one reading: a form one of them
+// refuses (a length given twice with different values or not in plain decimal digits, a
+// folded line, a blank before a colon, a status line not of HTTP/1.0 or HTTP/1.1 in
+// capitals, a transfer coding other than one final chunked, a head or a body too large) fails
+// the answer as a protocol error on every transport (a whole-object read never takes the
+// wrong bytes), and its connection is not kept: the next request gets its own answer.
 class WdoHttpFramingTest : public WdoHttpTransportResendTest {};
 
-TEST_P(WdoHttpFramingTest, ALengthGivenTwiceOrNotInPlainDigitsFailsTheAnswer) {
+TEST_P(WdoHttpFramingTest, EveryFormOfAHeadIsTakenOrRefusedAlike) {
     using wirax::testing::ScriptedHttpPeer;
-    const struct {
-        const char* name;
-        std::string lengths;  // the Content-Length lines
-        bool ok;
-    } cases[] = {
-        {"two values", "Content-Length: 5\r\nContent-Length: 12\r\n", false},
-        {"two values, the larger first", "Content-Length: 12\r\nContent-Length: 5\r\n", false},
-        {"a sign", "Content-Length: +5\r\n", false},
-        {"two numbers", "Content-Length: 5 5\r\n", false},
-        {"a list of one value", "Content-Length: 5, 5\r\n", false},
-        {"not digits", "Content-Length: 5x\r\n", false},
-        {"negative", "Content-Length: -5\r\n", false},
-        {"no value", "Content-Length:\r\n", false},
-        {"blanks only", "Content-Length:   \r\n", false},
-        {"one value twice", "Content-Length: 5\r\nContent-Length: 5\r\n", true},
-        {"one value", "Content-Length: 5\r\n", true},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.name);
-        const std::string answer = "HTTP/1.1 200 OK\r\n" + k.lengths + "Connection: close\r\n\r\nhello-WRONG-";
-        ScriptedHttpPeer peer([&](int) { return ScriptedHttpPeer::Writes{{answer}}; });
-        auto response = std::make_shared<WdoHttpResponse>();
-        client()->sendRequest(request(peer.endpoint(), "/object", GET), response);
-        EXPECT_EQ(response->isOk(), k.ok) << response->getStatus()->toString();
-        if (k.ok) {
-            EXPECT_EQ(*response->getBody(), "hello");
-        } else {
-            EXPECT_NE(*response->getBody(), "hello-WRONG-");
+    for (const auto& k : wirax::testing::answerHeadForms()) {
+        for (const bool keepAlive : {false, true}) {
+            SCOPED_TRACE(k.name + (keepAlive ? ", on a kept connection" : ", closing"));
+            const std::string answer = k.answer(keepAlive);
+            ScriptedHttpPeer peer([&](int n) {
+                return ScriptedHttpPeer::Writes{
+                    {n == 0 ? answer : ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+            });
+            auto c = client();
+            auto response = std::make_shared<WdoHttpResponse>();
+            c->sendRequest(request(peer.endpoint(), "/object", GET), response);
+            EXPECT_EQ(response->isOk(), k.ok) << response->getStatus()->toString();
+            const auto body = response->getBody();
+            if (k.ok) {
+                EXPECT_EQ(body ? *body : std::string(), "hello");
+            } else {
+                EXPECT_TRUE(!body || (*body != "hello-WRONG-" && *body != "hello")) << *body;
+                const auto said = response->getStatus()->message;
+                const std::string message = said ? *said : std::string();
+                EXPECT_EQ(WdoHttpErrorMapping::failureOf(response->getStatus()->code, message),
+                          WdoHttpErrorMapping::Failure::kProtocolError)
+                    << message;
+                EXPECT_NE(message.find(k.words), std::string::npos) << message;
+                EXPECT_EQ(message.find("did not answer"), std::string::npos) << message;
+            }
+            if (!keepAlive) {
+                continue;
+            }
+            auto next = std::make_shared<WdoHttpResponse>();
+            c->sendRequest(request(peer.endpoint(), "/next", GET), next);
+            EXPECT_TRUE(next->isOk()) << next->getStatus()->toString();
+            EXPECT_EQ(next->getBody() ? *next->getBody() : std::string(), "answer-1");
+            EXPECT_EQ(peer.requests(), 2);
+            EXPECT_EQ(peer.connections(), k.ok ? 1 : 2) << "the connection of a refused head was kept";
         }
     }
 }

@@ -9,10 +9,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
-#include <limits>
 #include <mutex>
 #include <optional>
 
+#include "coroutine/coro_http/answer_head.h"
 #include "coroutine/coro_http/http_define.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
@@ -58,6 +58,34 @@ bool beastHasUnreadBytes(BeastConnection& conn) {
     }
     pollfd polled{conn.stream.socket().native_handle(), POLLIN, 0};
     return ::poll(&polled, 1, 0) != 0;  // readable, hung up, or not a socket any more
+}
+
+// Reads until the buffer holds a whole head (its empty line included), no further than the
+// head bound; headSize is then the head's length.
+boost::system::error_code beastReadHead(BeastConnection& conn, std::size_t& headSize) {
+    while (true) {
+        const std::string_view held(static_cast<const char*>(conn.buffer.data().data()), conn.buffer.size());
+        if (const auto end = marlode::answer_head_end(held); end != std::string_view::npos) {
+            headSize = end;
+            return {};
+        }
+        if (held.size() >= marlode::kMaxAnswerHeadBytes) {
+            return http::error::header_limit;
+        }
+        const auto region =
+            conn.buffer.prepare(std::min<std::size_t>(marlode::kMaxAnswerHeadBytes - held.size(), 16384));
+        std::size_t got = 0;
+        const auto ec = beastRun(conn, [&](auto handler) {
+            conn.stream.async_read_some(region, [handler, &got](boost::system::error_code e, std::size_t n) mutable {
+                got = n;
+                handler(e);
+            });
+        });
+        conn.buffer.commit(got);
+        if (ec) {
+            return ec;
+        }
+    }
 }
 
 bool beastIsStale(const boost::system::error_code& ec) {
@@ -172,13 +200,40 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
         // message of its own, and the final answer follows it on the same connection. After a
         // write the peer's close cut short, its answer is read too: a peer may give its final
         // answer before it has read the whole request (a 413, a 411) and close.
+        // Each head is read raw first and taken or refused by the shared reading (the parser
+        // would join folded lines and take forms the other transports refuse); the parser
+        // then reads the head from the buffer, with the body bound of what the request can take.
         std::optional<http::response_parser<http::string_body>> parser;
+        marlode::answer_head_reading head;
         bool interimSeen = false;
         conn->buffer.clear();
+        uint64_t bodyBound = marlode::kMaxAnswerBodyBytes;
         while (true) {
             parser.emplace();
-            parser->header_limit(64 * 1024);
-            parser->body_limit(std::numeric_limits<std::uint64_t>::max());
+            std::size_t headSize = 0;
+            ec = beastReadHead(*conn, headSize);
+            auto fault = marlode::head_fault::none;
+            if (ec == http::error::header_limit) {
+                fault = marlode::head_fault::head_too_large;
+            } else if (!ec) {
+                fault = head.read_head(std::string_view(static_cast<const char*>(conn->buffer.data().data()), headSize),
+                                       UINT64_MAX);
+                bodyBound = marlode::answer_body_bound(call.method == "HEAD", head.status());
+                if (fault == marlode::head_fault::none) {
+                    fault = head.finish(bodyBound);
+                }
+            }
+            if (fault != marlode::head_fault::none) {
+                // The connection is not kept.
+                result.failure = Failure::OTHER;
+                result.errorText = marlode::unreadable_answer_text(fault);
+                return result;
+            }
+            if (ec) {
+                break;
+            }
+            parser->header_limit(marlode::kMaxAnswerHeadBytes);
+            parser->body_limit(bodyBound);
             if (call.method == "HEAD") {
                 parser->skip(true);
             }
@@ -190,19 +245,17 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
             }
             interimSeen = true;
         }
-        if (!ec && !marlode::content_lengths_are_plain(parser->get())) {
-            // The parser takes a list of one value ("5, 5") as that value; the end of the
-            // body would rest on a reading the other transports refuse. The connection is
-            // not kept.
-            result.failure = Failure::OTHER;
-            result.errorText = "answer that cannot be read, with a Content-Length that is not a decimal number";
-            return result;
-        }
         if (!ec && !parser->is_done()) {
             ec = beastRun(*conn, [&](auto handler) { http::async_read(conn->stream, conn->buffer, *parser, handler); });
         }
+        if (ec == http::error::body_limit) {
+            // A body sent past what the request can take, whatever its head announced.
+            result.failure = Failure::OTHER;
+            result.errorText = marlode::unreadable_answer_text(marlode::head_fault::body_too_large);
+            return result;
+        }
         if (ec) {
-            const bool noAnswer = !interimSeen && !parser->got_some();
+            const bool noAnswer = !interimSeen && !parser->got_some() && conn->buffer.size() == 0;
             if (conn->reused && noAnswer && (writeCut || beastIsStale(ec)) && round == 0) {
                 // A stale keep-alive connection: closed before answering. The request, or a
                 // part of it, may have reached the server, which may have acted on it: it is

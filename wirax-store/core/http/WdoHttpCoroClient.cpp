@@ -136,6 +136,13 @@ std::vector<std::string_view> split(std::string_view text, char delimiter) {
 
 std::pair<int, std::string> get_wirax_http_error(marlode::resp_data& resp, marlode::coro_http_client& client,
                                                  uint64_t expected_size) {
+    // A head the shared reading refused fails as on every transport: an answer that cannot
+    // be read, on a connection that is not kept.
+    if (const auto fault = marlode::head_fault_of(resp.net_error); fault != marlode::head_fault::none) {
+        client.close();
+        return {WdoCode::HttpFailure,
+                marlode::unreadable_answer_text(fault) + " ERROR_CODE : " + std::to_string(WdoCode::HttpFailure)};
+    }
     // The client's own request time-out counts as a time-out, not as a host that is down.
     const bool timedOut = resp.net_error == marlode::make_error_code(marlode::http_errc::request_timeout);
     bool closeConnection = false;

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <tuple>
 
+#include "coroutine/coro_http/answer_head.h"
 #include "coroutine/coro_http/http_define.h"
 #include "coroutine/coro_io/blocking_pool.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -39,31 +39,15 @@ struct CurlTransferState {
     int requestsMade = 0;      // how often libcurl started the request on a connection
     bool interimHead = false;  // the head being read is an interim one (100, 103)
     int protocolError = -1;    // the status of a head that answers nothing, which ended the transfer
-    // Why the framing of the head being read cannot be trusted (a status that is not three
-    // digits, a body length given twice or not as a number), which ended the transfer.
-    const char* unreadableHead = nullptr;
-    std::optional<uint64_t> contentLength;  // the body length the head being read gives
+    // libcurl reads a head more leniently than the other transports (a status of any
+    // digits, a folded line, a name with a blank before its colon, the last of two lengths):
+    // every line goes through the shared reading, and a head it refuses ends the transfer.
+    marlode::answer_head_reading head;
+    bool headExpected = true;    // the next line starts a head
+    bool finalHeadRead = false;  // the final answer's head is read: what follows are trailers
+    marlode::head_fault unreadableHead = marlode::head_fault::none;
+    uint64_t bodyBound = marlode::kMaxAnswerBodyBytes;  // what the body may take, from the final head
 };
-
-// The status of a status line ("HTTP/1.1 200 OK"): exactly three digits after the version,
-// then a blank or the end of the line; -1 otherwise.
-int curlStatusOfLine(std::string_view line) {
-    const auto blank = line.find(' ');
-    if (blank == std::string_view::npos || line.size() < blank + 4) {
-        return -1;
-    }
-    int value = 0;
-    for (size_t i = blank + 1; i < blank + 4; ++i) {
-        if (line[i] < '0' || line[i] > '9') {
-            return -1;
-        }
-        value = value * 10 + (line[i] - '0');
-    }
-    if (line.size() > blank + 4 && line[blank + 4] != ' ' && line[blank + 4] != '\r' && line[blank + 4] != '\n') {
-        return -1;
-    }
-    return value;
-}
 
 int32_t curlClamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); }
 
@@ -149,6 +133,11 @@ size_t curlRecvBody(char* data, size_t size, size_t count, void* userdata) {
             state->response->setBody(std::make_shared<std::string>());
         }
     }
+    if (static_cast<uint64_t>(state->received) + len > state->bodyBound) {
+        // More than the request can take, whatever the head announced: not kept.
+        state->unreadableHead = marlode::head_fault::body_too_large;
+        return len + 1;
+    }
     if (!target.empty()) {
         if (static_cast<uint64_t>(state->received) + len > target.size()) {
             VLOG(99) << "http response body is larger than reserve memory, request failed. reserve size="
@@ -167,21 +156,39 @@ size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
     auto* state = static_cast<CurlTransferState*>(userdata);
     const size_t len = size * count;
     std::string_view line(data, len);
+    if (state == nullptr || !state->response || state->finalHeadRead) {
+        return len;  // a trailer of a chunked body
+    }
     // libcurl reads past interim answers (100 Continue, 103 Early Hints) itself but hands
     // their head lines here too: a status line starts the head of another answer, and only
     // the final answer's fields are its response's, whether or not the transfer completes.
-    if (state != nullptr && state->response && line.starts_with("HTTP/")) {
+    const bool statusLine = state->headExpected;
+    if (statusLine) {
+        state->headExpected = false;
+        state->head.start();
         state->response->clearFields();
-        state->contentLength.reset();
-        const int status = curlStatusOfLine(line);
-        if (status < 0) {
-            // libcurl reads a status from what starts with digits ("200x"): a head whose
-            // status is no number of three digits is not read as any answer.
-            state->unreadableHead = "a status line without a three-digit status";
+    }
+    if (const auto fault = state->head.line(line); fault != marlode::head_fault::none) {
+        state->unreadableHead = fault;
+        return 0;
+    }
+    const int status = state->head.status();
+    if (state->head.ended()) {
+        state->headExpected = true;
+        if (state->interimHead) {
+            return len;
+        }
+        state->finalHeadRead = true;
+        state->bodyBound = marlode::answer_body_bound(state->request->getMethod() == HEAD, status);
+        if (const auto fault = state->head.finish(state->bodyBound); fault != marlode::head_fault::none) {
+            state->unreadableHead = fault;
             return 0;
         }
+        return len;
+    }
+    if (statusLine) {
         state->interimHead = marlode::status_kind_of(status) == marlode::status_kind::interim;
-        if (!state->interimHead && status >= 0 && WdoHttpErrorMapping::isProtocolError(status)) {
+        if (!state->interimHead && WdoHttpErrorMapping::isProtocolError(status)) {
             // libcurl would read on after a 101 as if the protocol had changed, and after a
             // status above 599 as after any other: this head answers nothing, and the
             // transfer ends here with its connection.
@@ -190,35 +197,15 @@ size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
         }
         return len;
     }
-    const auto colon = line.find(':');
-    if (state != nullptr && state->response && !state->interimHead && colon != std::string_view::npos) {
+    if (!state->interimHead) {
+        const auto colon = line.find(':');  // the shared reading found one
         std::string_view name = line.substr(0, colon);
         std::string_view value = line.substr(colon + 1);
-        const auto cr = value.rfind('\r');
-        if (cr != std::string_view::npos) {
-            value = value.substr(0, cr);
+        while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) {
+            value.remove_suffix(1);
         }
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
             value.remove_prefix(1);
-        }
-        if (name.size() == 14 && strncasecmp(name.data(), "Content-Length", 14) == 0) {
-            // libcurl keeps the last of two lengths and reads "+5" as 5: the body's end would
-            // be a guess, and the bytes read up to it someone else's. Such a head ends the
-            // transfer with its connection.
-            std::string_view digits = value;
-            while (!digits.empty() && digits.back() == '\n') {
-                digits.remove_suffix(1);
-            }
-            const auto length = marlode::content_length_of(digits);
-            if (!length) {
-                state->unreadableHead = "a Content-Length that is not a decimal number";
-                return 0;
-            }
-            if (state->contentLength && *state->contentLength != *length) {
-                state->unreadableHead = "two Content-Length fields of different values";
-                return 0;
-            }
-            state->contentLength = length;
         }
         state->response->setHeader(name, value);
         VLOG(99) << "Response header " << name << ", value "
@@ -232,6 +219,12 @@ size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
 int curlBeforeRequest(void* userdata, char*, char*, int, int) {
     ++static_cast<CurlTransferState*>(userdata)->requestsMade;
     return CURL_PREREQFUNC_OK;
+}
+
+// Whether the transfer wrote its request: what fails after it is the answer's.
+bool requestSent(const CurlLibrary* curl, CURL* handle) {
+    long size = 0;
+    return curl->easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &size) == CURLE_OK && size > 0;
 }
 
 std::string curlStatusMessage(int httpCode, const std::string& body, int& status) {
@@ -485,11 +478,27 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     }
     int status = WdoCode::HttpFailure;
     std::string message;
-    if (state.unreadableHead != nullptr) {
+    if (state.unreadableHead != marlode::head_fault::none) {
         // The aborted transfer leaves the handle for a fresh one, which closes the connection.
         status = WdoCode::HttpFailure;
-        message = std::string("answer that cannot be read, with ") + state.unreadableHead +
+        message = marlode::unreadable_answer_text(state.unreadableHead) +
                   " ERROR_CODE : " + std::to_string(WdoCode::HttpFailure);
+        result = result == CURLE_OK ? CURLE_WEIRD_SERVER_REPLY : result;
+    } else if (const bool headRefused = result == CURLE_WEIRD_SERVER_REPLY || result == CURLE_UNSUPPORTED_PROTOCOL ||
+                                        result == CURLE_OUT_OF_MEMORY;
+               headRefused && !state.finalHeadRead && requestSent(curl, handle)) {
+        // libcurl refused a line of the head itself, before handing it to the shared reading:
+        // a line past its own bound, a version or a length it does not take. The answer is one
+        // that cannot be read, as on the other transports.
+        status = WdoCode::HttpFailure;
+        if (result == CURLE_OUT_OF_MEMORY) {
+            message = marlode::unreadable_answer_text(marlode::head_fault::head_too_large);
+        } else if (result == CURLE_UNSUPPORTED_PROTOCOL) {
+            message = marlode::unreadable_answer_text(marlode::head_fault::status_line);
+        } else {
+            message = std::string(marlode::kUnreadableAnswerStart).append(", with ").append(errorBuffer);
+        }
+        message.append(" ERROR_CODE : ").append(std::to_string(WdoCode::HttpFailure));
     } else if (state.protocolError >= 0 || (result == CURLE_OK && WdoHttpErrorMapping::isProtocolError(httpCode))) {
         // The aborted transfer (result is not OK) leaves the handle for a fresh one, which
         // closes the connection.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "coroutine/coro_http/answer_head.h"
 #include "coroutine/coro_http/http_define.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomSecretMask.h"
@@ -193,7 +194,9 @@ WdoHttpErrorMapping::Failure WdoHttpErrorMapping::failureOf(int code, std::strin
         return Failure::kOther;
     }
     const auto says = [&](std::string_view text) { return message.find(text) != std::string_view::npos; };
-    if (message.starts_with(kProtocolErrorStart)) {
+    // A status that answers nothing, or a head the shared reading refused: on every transport
+    // the answer is named for what it was, never as no answer.
+    if (message.starts_with(kProtocolErrorStart) || message.starts_with(marlode::kUnreadableAnswerStart)) {
         return Failure::kProtocolError;
     }
     // The time-out's code of the event-loop and channel transports, and curl's words for it.

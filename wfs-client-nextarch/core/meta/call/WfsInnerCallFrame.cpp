@@ -10,6 +10,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 
@@ -91,7 +92,16 @@ void WfsInnerCallFrame::run(WfsHttpBaseCall& call, const std::shared_ptr<WfsStor
         ctx->setWfsStatus(request->getBodyStatus());
         return;
     }
-    client->sendRequest(request, response);
+    // No exception of a transport (memory refused for an answer, a thread that would not
+    // start) ends the process: it fails this call, as it fails an object call.
+    try {
+        client->sendRequest(request, response);
+    } catch (const std::exception& e) {
+        response->setStatus(WdoCode::HttpFailure, std::make_shared<std::string>(
+                                                      std::string("the send failed with an exception: ") + e.what()));
+    } catch (...) {
+        response->setStatus(WdoCode::HttpFailure, std::make_shared<std::string>("the send failed with an exception"));
+    }
     ctx->setStatus(response->getStatus());
     auto requestId = response->getRequestId();
     if (response->isOk()) {

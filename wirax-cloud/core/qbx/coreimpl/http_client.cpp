@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "coroutine/coro_http/answer_head.h"
 #include "coroutine/coro_http/http_define.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomHeaderMap.h"
@@ -166,6 +167,34 @@ struct HttpConnection::Transport {
         ioc.restart();
         ioc.run();
         return result;
+    }
+
+    // Reads until the buffer holds a whole head (its empty line included), no further than
+    // the head bound; headSize is then the head's length.
+    template <typename Stream>
+    error_code ReadHead(Stream& stream, std::size_t& headSize) {
+        while (true) {
+            const std::string_view held(static_cast<const char*>(buffer.data().data()), buffer.size());
+            if (const auto end = marlode::answer_head_end(held); end != std::string_view::npos) {
+                headSize = end;
+                return {};
+            }
+            if (held.size() >= kMaxResponseHeaderBytes) {
+                return http::error::header_limit;
+            }
+            const auto region = buffer.prepare(std::min<std::size_t>(kMaxResponseHeaderBytes - held.size(), 16384));
+            std::size_t got = 0;
+            const error_code ec = Run([&](auto handler) {
+                stream.async_read_some(region, [handler, &got](error_code e, std::size_t n) mutable {
+                    got = n;
+                    handler(e);
+                });
+            });
+            buffer.commit(got);
+            if (ec) {
+                return ec;
+            }
+        }
     }
 };
 
@@ -333,12 +362,25 @@ int32_t HttpConnection::SendRequest() {
     // message of its own, and the final answer follows it on the same socket.
     std::optional<http::response_parser<http::string_body>> parser;
     transport.Lowest().expires_at(deadline);
-    // The head is read first so that a declared body above the bound is refused before any
-    // of it is read.
+    // Each head is read raw first and taken or refused by the shared reading (the parser
+    // would join folded lines and take forms the other transports refuse), so that a declared
+    // body above the bound is refused before any of it is read.
+    marlode::answer_head_reading head;
     auto exchange = [&](auto& stream) {
         error_code result = transport.Run([&](auto handler) { http::async_write(stream, request, handler); });
         while (!result) {
             parser.emplace();
+            std::size_t headSize = 0;
+            result = transport.ReadHead(stream, headSize);
+            if (result) {
+                break;
+            }
+            const auto status = head.read_head(
+                std::string_view(static_cast<const char*>(transport.buffer.data().data()), headSize), UINT64_MAX);
+            if (status != marlode::head_fault::none ||
+                head.finish(marlode::answer_body_bound(false, head.status())) != marlode::head_fault::none) {
+                return result;  // the caller names the fault and closes the connection
+            }
             parser->header_limit(kMaxResponseHeaderBytes);
             parser->body_limit(kMaxResponseBodyBytes);
             result = transport.Run(
@@ -352,14 +394,6 @@ int32_t HttpConnection::SendRequest() {
                            marlode::status_kind::protocol_error) {
             return result;  // no answer to read: the caller closes the connection
         }
-        if (!result && !marlode::content_lengths_are_plain(parser->get())) {
-            // The parser takes a list of one value ("5, 5") as that value; the end of the
-            // body would rest on a reading the other transports refuse.
-            result = http::error::bad_content_length;
-        }
-        if (!result && parser->content_length() && *parser->content_length() > kMaxResponseBodyBytes) {
-            result = http::error::body_limit;
-        }
         if (!result && !parser->is_done()) {
             result = transport.Run([&](auto handler) { http::async_read(stream, transport.buffer, *parser, handler); });
         }
@@ -369,8 +403,13 @@ int32_t HttpConnection::SendRequest() {
     if (ec == beast::error::timeout) {
         return Fail(kStatusTimedOut, "Request timed out.");
     }
-    if (ec == http::error::body_limit || ec == http::error::header_limit) {
-        return Fail(kStatusBadAnswer, "Answer too large.");
+    if (ec == http::error::header_limit || ec == http::error::body_limit) {
+        const auto fault =
+            ec == http::error::header_limit ? marlode::head_fault::head_too_large : marlode::head_fault::body_too_large;
+        return Fail(kStatusBadAnswer, "Answer too large: " + marlode::unreadable_answer_text(fault) + ".");
+    }
+    if (head.fault() != marlode::head_fault::none) {
+        return Fail(kStatusBadAnswer, "Exchange failed: " + marlode::unreadable_answer_text(head.fault()) + ".");
     }
     if (ec == http::error::end_of_stream || ec == http::error::partial_message || ec == asio::error::eof ||
         ec == asio::error::connection_reset || ec == ssl::error::stream_truncated) {

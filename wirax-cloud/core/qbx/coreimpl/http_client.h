@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "coroutine/coro_http/answer_head.h"
+
 namespace tavlon::lorvane {
 
 // Orders header names without regard to case, so a peer or proxy that changes the case of
@@ -60,9 +62,10 @@ public:
     static constexpr int32_t kStatusClosed = -1014;
     static constexpr int32_t kStatusBadRequest = -1015;
 
-    // Bounds of an answer: a larger head or body is a failed exchange, never read whole.
-    static constexpr uint32_t kMaxResponseHeaderBytes = 64 * 1024;
-    static constexpr uint64_t kMaxResponseBodyBytes = 72ull * 1024 * 1024;
+    // Bounds of an answer, those of every transport: a larger head or body is a failed
+    // exchange, never read whole.
+    static constexpr uint32_t kMaxResponseHeaderBytes = marlode::kMaxAnswerHeadBytes;
+    static constexpr uint64_t kMaxResponseBodyBytes = marlode::kMaxAnswerBodyBytes;
 
     static constexpr const char* kUserAgentValue = "GHX WiraxFS";
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/cpp/AnswerHeadForms.h"
 #include "testing/cpp/EmulatorProcess.h"
 #include "testing/cpp/ScratchDir.h"
 #include "testing/cpp/ScriptedHttpPeer.h"
@@ -230,6 +231,43 @@ TEST(QbxHttpPoolTest, ALengthGivenTwiceOrNotInPlainDigitsFailsTheAnswer) {
         EXPECT_EQ(connection.SendRequest(), k.status) << connection.GetCurlMessage();
         if (k.status == 200) {
             EXPECT_EQ(connection.GetResponseBody(), "hello");
+        }
+    }
+}
+
+// The wide-table transport reads a head through the one reading every transport shares: each
+// form the others refuse fails the exchange as a bad answer naming what it was, and the
+// socket is closed: the next request, on the same connection object, gets its own answer.
+TEST(QbxHttpPoolTest, EveryFormOfAHeadIsTakenOrRefusedAsOnEveryTransport) {
+    using wirax::testing::ScriptedHttpPeer;
+    for (const auto& k : wirax::testing::answerHeadForms()) {
+        for (const bool keepAlive : {false, true}) {
+            SCOPED_TRACE(k.name + (keepAlive ? ", on a kept connection" : ", closing"));
+            const std::string answer = k.answer(keepAlive);
+            ScriptedHttpPeer peer([&](int n) {
+                return ScriptedHttpPeer::Writes{
+                    {n == 0 ? answer : ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+            });
+            HttpConnection connection(2000, 3000, false);
+            connection.SetURL("http://" + peer.endpoint() + "/GetRow");
+            const int32_t status = connection.SendRequest();
+            if (k.ok) {
+                EXPECT_EQ(status, 200) << connection.GetCurlMessage();
+                EXPECT_EQ(connection.GetResponseBody(), "hello");
+            } else {
+                EXPECT_EQ(status, HttpConnection::kStatusBadAnswer) << connection.GetCurlMessage();
+                EXPECT_NE(connection.GetCurlMessage().find(k.words), std::string::npos) << connection.GetCurlMessage();
+                EXPECT_NE(connection.GetResponseBody(), "hello-WRONG-");
+            }
+            if (!keepAlive) {
+                continue;
+            }
+            connection.Reset();
+            connection.SetURL("http://" + peer.endpoint() + "/GetRow");
+            ASSERT_EQ(connection.SendRequest(), 200) << connection.GetCurlMessage();
+            EXPECT_EQ(connection.GetResponseBody(), "answer-1");
+            EXPECT_EQ(peer.requests(), 2);
+            EXPECT_EQ(peer.connections(), k.ok ? 1 : 2) << "the socket of a refused head was kept";
         }
     }
 }

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The one reading of an answer's head that every HTTP transport of the project goes through,
+// whatever library read the bytes: each transport feeds it the head's lines, in order, and
+// takes the answer, or refuses it, as the reading says. A form the reading refuses is refused
+// on every transport, and its connection is not kept. One object reads one head at a time;
+// start() begins the next one (an interim head is a head of its own). Not shared between
+// threads.
+
+namespace marlode {
+
+// The largest head an answer may have, its empty line included.
+inline constexpr std::size_t kMaxAnswerHeadBytes = 64 * 1024;
+// The largest body a request that takes its answer whole may take into memory.
+inline constexpr uint64_t kMaxAnswerBodyBytes = uint64_t{1} << 30;
+
+// What a head gives no answer by. Every fault but none fails the request, and the
+// connection is closed.
+enum class head_fault {
+    none,
+    status_line,         // not "HTTP/1.0" or "HTTP/1.1", then a blank, three digits and a blank
+    field_line,          // no colon, a name that is no token, a control byte in the value
+    folded_line,         // a field line that begins with a blank or a tab
+    blank_before_colon,  // a blank or a tab between the name and its colon
+    content_length,      // a length not in plain decimal digits, or two that differ
+    transfer_coding,     // anything but one final chunked, or chunked beside a length
+    head_too_large,      // the head runs past kMaxAnswerHeadBytes
+    body_too_large,      // the length announced is more than the request can take
+};
+
+// The failure's words, as the transports put them in a request's status.
+std::string_view head_fault_text(head_fault fault);
+// The whole text of a request's failure by a fault: kUnreadableAnswerStart, ", with " and
+// the fault's words.
+inline constexpr std::string_view kUnreadableAnswerStart = "answer that cannot be read";
+std::string unreadable_answer_text(head_fault fault);
+
+// How much of an answer's body a request can take into memory: nothing is bounded for an
+// answer with no body (to a HEAD, a 1xx, 204, 304); any other answer at most
+// kMaxAnswerBodyBytes. (A caller's buffer is still never written past its end: each
+// transport fails such an answer as a body of another size than asked for.)
+uint64_t answer_body_bound(bool head_request, int status);
+
+class answer_head_reading {
+public:
+    // Forgets the head read before; the next line given is a status line.
+    void start();
+    // One line of the head, its line end (CRLF or LF) removed or not; the first after
+    // start() is the status line, and an empty one ends the head. Once a fault is found
+    // every later line gives it again.
+    head_fault line(std::string_view text);
+    // After the empty line: checks the framing against the bound of what the request can
+    // take (answer_body_bound).
+    head_fault finish(uint64_t body_bound);
+    // The lines of a head held whole in text, up to its empty line, then finish(). A text
+    // without an empty line is a head too large when it holds kMaxAnswerHeadBytes or more.
+    head_fault read_head(std::string_view text, uint64_t body_bound);
+
+    head_fault fault() const { return fault_; }
+    int status() const { return status_; }
+    std::optional<uint64_t> content_length() const { return content_length_; }
+    bool chunked() const { return chunked_; }
+    bool ended() const { return ended_; }
+
+private:
+    head_fault fail(head_fault fault) { return fault_ == head_fault::none ? fault_ = fault : fault_; }
+    head_fault status_line(std::string_view text);
+    head_fault field_line(std::string_view text);
+
+    head_fault fault_ = head_fault::none;
+    std::size_t bytes_ = 0;
+    bool status_read_ = false;
+    bool ended_ = false;
+    int status_ = 0;
+    std::optional<uint64_t> content_length_;
+    int codings_ = 0;  // the transfer codings named, over every Transfer-Encoding field
+    bool chunked_ = false;
+};
+
+// Where the head at the start of text ends: just after its empty line ("\r\n\r\n"), or
+// npos when text holds no whole head.
+std::size_t answer_head_end(std::string_view text);
+
+}  // namespace marlode
