@@ -111,9 +111,7 @@ WdoHttpErrorMapping::Result WdoHttpErrorMapping::map(int netError, bool timedOut
     return {0, std::string()};
 }
 
-std::string WdoHttpErrorMapping::answerText(std::string_view body) {
-    return WcomShownText::serviceText(WcomSecretMask::maskAnswer(body));
-}
+std::string WdoHttpErrorMapping::answerText(std::string_view body) { return WcomShownText::serviceAnswer(body); }
 
 namespace {
 
