@@ -607,8 +607,11 @@ TEST_F(WfsServiceTextProgramTest, TheToolsOwnWordsPrintWholeWhileTheServicesText
 
 // A store's refusal whose text is 10 MB of '&' (each byte the opening of an escape a held
 // secret may be spelled in) gives the same bounded line as any other, on every transport at
-// the default retry count: the text's first bytes, and a marker that names the whole answer.
+// the default retry count, with credentials the process holds: the text's first bytes, and a
+// marker that names the whole answer.
 TEST_F(WfsServiceTextProgramTest, ARefusalOfTenMegabytesOfEscapeOpeningsGivesItsBoundedLine) {
+    const std::string keys =
+        std::string(R"({"test-ak": {"secret": ")") + kHeldSecret + R"(", "token": ")" + kHeldToken + R"("}})";
     const std::string head = "<Error><Code>InvalidObjectState</Code><Message>";
     const std::string tail = "</Message></Error>";
     const std::string message(size_t{10} << 20, '&');
@@ -623,7 +626,9 @@ TEST_F(WfsServiceTextProgramTest, ARefusalOfTenMegabytesOfEscapeOpeningsGivesIts
                                    R"(", "dataEndpoint": ")" + objectStore().endpoint() + R"("}})")
                       .status,
                   200);
-        configure({{"http.impl", transport}});
+        ASSERT_EQ(namespaceService().request("POST", "/__control/keys", keys).status, 200);
+        ASSERT_EQ(objectStore().request("POST", "/__control/keys", keys).status, 200);
+        configure({{"accessKeySecret", kHeldSecret}, {"securityToken", kHeldToken}, {"http.impl", transport}});
         const std::string block = std::string(kDataDir) + "/.tqrdata/72";
         objects(R"([{"key": ")" + block + R"(/0", "size": 3, "storage_class": "Archive"}])");
         ASSERT_TRUE(objectStore().addFault(R"({"method": "POST", "path_regex": "\\?restore", "status": 409,
@@ -640,6 +645,10 @@ TEST_F(WfsServiceTextProgramTest, ARefusalOfTenMegabytesOfEscapeOpeningsGivesIts
             EXPECT_LE(line.size(), 4 * WcomShownText::kMaxServiceTextBytes) << line.substr(0, 300);
         }
     }
+    // The keys every other case signs with.
+    const std::string suiteKeys = R"({"test-ak": {"secret": "test-sk", "token": ""}})";
+    ASSERT_EQ(namespaceService().request("POST", "/__control/keys", suiteKeys).status, 200);
+    ASSERT_EQ(objectStore().request("POST", "/__control/keys", suiteKeys).status, 200);
 }
 
 // A service that cannot be reached or does not answer in time fails the command with one
