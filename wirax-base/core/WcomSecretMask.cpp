@@ -393,6 +393,10 @@ std::string WcomSecretMask::maskUrlSecrets(std::string_view url) {
 
 std::string WcomSecretMask::maskAnswer(std::string_view text) { return wcomHeldFirst(text, wcomMaskAnswerByName); }
 
+std::string WcomSecretMask::maskAnswerPrefix(std::string_view text, size_t bound, size_t& read) {
+    return wcomMaskAnswerByName(maskHeldPrefix(text, bound, read));
+}
+
 namespace {
 
 struct WcomHeldSnapshot {

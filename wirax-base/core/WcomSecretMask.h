@@ -53,6 +53,9 @@ public:
     // of the line after "name:" for a header that carries credentials (isSecretHeader). An
     // element cut off before its end tag is hidden to the end of the text.
     static std::string maskAnswer(std::string_view text);
+    // The answer masked as by maskAnswer, read only as far as maskHeldPrefix reads it for
+    // `bound` bytes; what was read is masked by name as a text that ends there.
+    static std::string maskAnswerPrefix(std::string_view text, size_t bound, size_t& read);
 
     // The secret values the process holds. A value is masked wherever a line leaves the
     // process (log sinks, standard output and error, metrics files, status texts) whatever

@@ -106,8 +106,8 @@ std::string boundedServiceText(std::string_view text, bool answer, std::string (
     // Escaping never shortens a byte, so no more than the bound of the masked text can be
     // shown: only that much is read, and a held value that begins in it is masked whole.
     size_t read = 0;
-    std::string kept = WcomSecretMask::maskHeldPrefix(text, kBound, read);
-    if (answer) kept = WcomSecretMask::maskAnswer(kept);
+    std::string kept = answer ? WcomSecretMask::maskAnswerPrefix(text, kBound, read)
+                              : WcomSecretMask::maskHeldPrefix(text, kBound, read);
     if (escaped != nullptr) kept = escaped(kept);
     const size_t unseen = text.size() - read;
     std::string out;
