@@ -3,7 +3,8 @@
 // file logging does) and asynchronous (queue of 10000, one worker, block when full); and
 // the cost of a verbose statement above the process verbosity; and the cost of freeing a
 // typical line of the secrets the process holds, with none, two and sixty-four held, for a
-// line that carries none of them and one that carries one.
+// line that carries none of them and one that carries one; and the cost of the same mask on
+// texts thick with escape openings, and of a line shown from a service's text of 10 MB.
 #include <benchmark/benchmark.h>
 #include <spdlog/async.h>
 #include <spdlog/sinks/rotating_file_sink.h>
@@ -19,6 +20,7 @@
 #include "wirax-base/core/WcomLogLibrary.h"
 #include "wirax-base/core/WcomLogging.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomShownText.h"
 
 namespace {
 
@@ -113,6 +115,70 @@ void BM_MaskHeldSecrets(benchmark::State& state) {
     WcomSecretMask::forgetHeldSecrets();
 }
 
+// The values a process holds in the cases below: a key and a token carrying bytes every
+// escaping changes, and one with letters past ASCII.
+void benchHoldCanaries() {
+    WcomSecretMask::forgetHeldSecrets();
+    WcomSecretMask::holdSecret("Sk/4Rt+Yv&<q\"x");
+    WcomSecretMask::holdSecret("ToKeN8Hn/Kp+z=");
+    WcomSecretMask::holdSecret("P\xc3\xa4ssw\xc3\xb6rd\xe2\x82\xacK\xc3\xa9y9");
+}
+
+// The texts of the escape cases, by argument.
+std::string benchEscapes(int64_t kind) {
+    static const struct {
+        const char* pattern;
+        size_t size;
+    } kTexts[] = {
+        {"%25%5C%26", 100000},    // 0: percent escapes of the escape openings
+        {"&amp;", 4096},          // 1: XML's escaped '&'
+        {"\\u00&#x25;", 100000},  // 2: openings of JSON and XML escapes, mixed
+        {"&", 100000},            // 3: bare openings
+        {"\\", 100000},           // 4: backslashes, each an escape of the next
+    };
+    std::string text;
+    while (text.size() < kTexts[kind].size) text += kTexts[kind].pattern;
+    return text;
+}
+
+// Goal: under 50 ns per byte on any of these texts (the mask every log sink runs on a line).
+void BM_MaskHeldOnEscapes(benchmark::State& state) {
+    benchHoldCanaries();
+    const std::string text = benchEscapes(state.range(0));
+    std::string masked;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(WcomSecretMask::maskHeldInto(text, masked));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["ns_per_byte"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * text.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    WcomSecretMask::forgetHeldSecrets();
+}
+
+// Goal: under 0.2 ms for the line shown from a service's text of 10 MB, whatever its bytes.
+// Arguments: 0 '&', 1 "&amp;", 2 bytes of every value; then 0 serviceText, 1 serviceAnswer.
+void BM_ServiceTextOfLongAnswer(benchmark::State& state) {
+    benchHoldCanaries();
+    std::string text;
+    if (state.range(0) == 2) {
+        text.resize(size_t{10} << 20);
+        uint32_t x = 90;
+        for (char& c : text) {
+            x = x * 1664525u + 1013904223u;
+            c = static_cast<char>(x >> 24);
+        }
+    } else {
+        const std::string pattern = state.range(0) == 0 ? "&" : "&amp;";
+        while (text.size() < (size_t{10} << 20)) text += pattern;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(state.range(1) == 0 ? WcomShownText::serviceText(text)
+                                                     : WcomShownText::serviceAnswer(text));
+    }
+    WcomSecretMask::forgetHeldSecrets();
+}
+
 }  // namespace
 
 // Argument: the mode of benchLogger.
@@ -122,3 +188,5 @@ BENCHMARK(BM_GlogStyleInfo)->Arg(1)->Arg(0)->Threads(4);
 BENCHMARK(BM_DirectLibraryCall)->Arg(1)->Arg(0)->Threads(4);
 BENCHMARK(BM_VlogAboveVerbosity);
 BENCHMARK(BM_MaskHeldSecrets)->Args({0, 0})->Args({2, 0})->Args({2, 1})->Args({64, 0})->Args({64, 1});
+BENCHMARK(BM_MaskHeldOnEscapes)->DenseRange(0, 4);
+BENCHMARK(BM_ServiceTextOfLongAnswer)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);

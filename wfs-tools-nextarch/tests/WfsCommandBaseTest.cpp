@@ -148,9 +148,12 @@ namespace wfs_command_base_numbers_test {
 // Day counts and other numbers of the command line: the whole word must be the number.
 // A message's words are escaped; only a word longer than any cut word is cut, so a word
 // the command cut already keeps its marker, and the spaces between words stay as they were.
+// Only as much of the text is read as the line can show: a long word that the reading stops
+// in names the rest of the text as its length.
 TEST(WfsCommandBaseShownMessage, LongWordsAreCutAndTheRestIsEscaped) {
     const size_t bound = WfsCommandBase::kMaxEchoedWordBytes;
     const std::string longPath = "/" + std::string(100000, 'p');
+    const std::string path = "/" + std::string(1999, 'p');
     const std::string cutAlready = WfsCommandBase::shownWord(std::string(5000, '\x01'));
     struct Case {
         std::string text;
@@ -162,8 +165,8 @@ TEST(WfsCommandBaseShownMessage, LongWordsAreCutAndTheRestIsEscaped) {
         {" two  spaces\n ", " two  spaces\\n "},
         {"Init real path is invalid: " + longPath,
          "Init real path is invalid: " + longPath.substr(0, 256) + "...(100001 bytes)"},
-        {longPath + " and " + longPath,
-         longPath.substr(0, 256) + "...(100001 bytes) and " + longPath.substr(0, 256) + "...(100001 bytes)"},
+        {longPath + " and " + longPath, longPath.substr(0, 256) + "...(200007 bytes)"},
+        {path + " and " + path, path.substr(0, 256) + "...(2000 bytes) and " + path.substr(0, 256) + "...(2000 bytes)"},
         {std::string(bound, 'w'), std::string(bound, 'w')},
         {std::string(bound + 1, 'w'), std::string(256, 'w') + "...(" + std::to_string(bound + 1) + " bytes)"},
         {"Unknown argument " + cutAlready, "Unknown argument " + cutAlready},

@@ -605,6 +605,52 @@ TEST_F(WfsServiceTextProgramTest, TheToolsOwnWordsPrintWholeWhileTheServicesText
     }
 }
 
+// A store's refusal whose text is 10 MB of '&' (each byte the opening of an escape a held
+// secret may be spelled in) gives the same bounded line as any other, on every transport at
+// the default retry count, with credentials the process holds: the text's first bytes, and a
+// marker that names the whole answer.
+TEST_F(WfsServiceTextProgramTest, ARefusalOfTenMegabytesOfEscapeOpeningsGivesItsBoundedLine) {
+    const std::string keys =
+        std::string(R"({"test-ak": {"secret": ")") + kHeldSecret + R"(", "token": ")" + kHeldToken + R"("}})";
+    const std::string head = "<Error><Code>InvalidObjectState</Code><Message>";
+    const std::string tail = "</Message></Error>";
+    const std::string message(size_t{10} << 20, '&');
+    const std::string marker = "...(" + std::to_string(head.size() + message.size() + tail.size()) + " bytes)";
+    for (const char* transport : kTransports) {
+        SCOPED_TRACE(transport);
+        ASSERT_EQ(namespaceService().request("POST", "/__control/reset").status, 200);
+        ASSERT_TRUE(objectStore().reset());
+        ASSERT_EQ(namespaceService()
+                      .request("POST", "/__control/access",
+                               std::string(R"({"accessInfo": {"dataUri": "kvy://)") + kBucket + "/" + kDataDir +
+                                   R"(", "dataEndpoint": ")" + objectStore().endpoint() + R"("}})")
+                      .status,
+                  200);
+        ASSERT_EQ(namespaceService().request("POST", "/__control/keys", keys).status, 200);
+        ASSERT_EQ(objectStore().request("POST", "/__control/keys", keys).status, 200);
+        configure({{"accessKeySecret", kHeldSecret}, {"securityToken", kHeldToken}, {"http.impl", transport}});
+        const std::string block = std::string(kDataDir) + "/.tqrdata/72";
+        objects(R"([{"key": ")" + block + R"(/0", "size": 3, "storage_class": "Archive"}])");
+        ASSERT_TRUE(objectStore().addFault(R"({"method": "POST", "path_regex": "\\?restore", "status": 409,
+                                               "count": -1, "body": ")" +
+                                           head + message + tail + R"("})"));
+        const auto result = run({"-restoreBlock", "-tqrUri", rootUri(), "-block", block});
+        EXPECT_EQ(result.exit, 1) << result.out.substr(0, 2000);
+        const auto lines = linesStartingWith(result.out, "Failed to restore kvy://");
+        ASSERT_EQ(lines.size(), 1u) << result.out.substr(0, 2000) << "\n" << result.err.substr(0, 2000);
+        EXPECT_LE(lines[0].size(), 4 * WcomShownText::kMaxServiceTextBytes) << lines[0].substr(0, 300);
+        EXPECT_NE(lines[0].find(head + std::string(256 - head.size(), '&') + marker), std::string::npos)
+            << lines[0].substr(0, 1000);
+        for (const auto& line : linesWith(result.out + "\n" + result.err, "&&&&&&&&")) {
+            EXPECT_LE(line.size(), 4 * WcomShownText::kMaxServiceTextBytes) << line.substr(0, 300);
+        }
+    }
+    // The keys every other case signs with.
+    const std::string suiteKeys = R"({"test-ak": {"secret": "test-sk", "token": ""}})";
+    ASSERT_EQ(namespaceService().request("POST", "/__control/keys", suiteKeys).status, 200);
+    ASSERT_EQ(objectStore().request("POST", "/__control/keys", suiteKeys).status, 200);
+}
+
 // A service that cannot be reached or does not answer in time fails the command with one
 // code on every transport, for the namespace service and the object store alike; the line
 // says what happened, and carries no empty field.

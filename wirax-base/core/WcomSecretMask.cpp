@@ -393,6 +393,10 @@ std::string WcomSecretMask::maskUrlSecrets(std::string_view url) {
 
 std::string WcomSecretMask::maskAnswer(std::string_view text) { return wcomHeldFirst(text, wcomMaskAnswerByName); }
 
+std::string WcomSecretMask::maskAnswerPrefix(std::string_view text, size_t bound, size_t& read) {
+    return wcomMaskAnswerByName(maskHeldPrefix(text, bound, read));
+}
+
 namespace {
 
 struct WcomHeldSnapshot {
@@ -404,12 +408,25 @@ struct WcomHeldSnapshot {
     std::vector<unsigned char> startBytes;  // the same bytes, each once
 };
 
-// Writers change the snapshot under the mutex, then the generation (0 while nothing is
-// held). Readers compare the generation with the one their thread last saw and take the
-// snapshot again only when it moved, so that masking a line costs one atomic load and no
-// shared write.
+// A held value and who holds it. A value held through a shared string is in use while one of
+// those strings lives; a value held as a view has no holder to watch and stays in use.
+struct WcomHeldEntry {
+    std::string value;
+    bool pinned = false;
+    std::vector<std::weak_ptr<const std::string>> holders;
+
+    bool inUse() const {
+        return pinned || std::any_of(holders.begin(), holders.end(), [](const auto& h) { return !h.expired(); });
+    }
+};
+
+// Writers change the entries and the snapshot under the mutex, then the generation (0 while
+// nothing is held). Readers compare the generation with the one their thread last saw and copy
+// the snapshot's pointer under the mutex only when it moved, so that masking a line costs one
+// atomic load and no shared write.
 std::mutex wcomHeldMutex;
-std::atomic<std::shared_ptr<const WcomHeldSnapshot>> wcomHeld;
+std::vector<WcomHeldEntry> wcomHeldEntries;        // under the mutex, oldest first
+std::shared_ptr<const WcomHeldSnapshot> wcomHeld;  // under the mutex
 std::atomic<uint64_t> wcomHeldGeneration{0};
 uint64_t wcomHeldChanges = 0;  // under the mutex
 
@@ -440,54 +457,30 @@ const WcomHeldSnapshot* wcomCurrentHeld(std::shared_ptr<const WcomHeldSnapshot>&
     WcomHeldCache* cache = wcomThreadHeldCache;
     if (cache == nullptr) {
         if (wcomThreadHeldCacheGone) {
-            keep = wcomHeld.load(std::memory_order_acquire);
+            std::lock_guard<std::mutex> lock(wcomHeldMutex);
+            keep = wcomHeld;
             return keep.get();
         }
         wcomHeldCacheOwner.touch();  // registers the cache's destruction at thread exit
         cache = wcomThreadHeldCache = new WcomHeldCache();
     }
     if (cache->generation != generation) {
-        cache->snapshot = wcomHeld.load(std::memory_order_acquire);
-        cache->generation = generation;
+        std::lock_guard<std::mutex> lock(wcomHeldMutex);
+        cache->snapshot = wcomHeld;
+        cache->generation = wcomHeldGeneration.load(std::memory_order_relaxed);
     }
     return cache->snapshot.get();
 }
 
-// A few small items, each once. Readings of one place number a handful (one as it is, one per
-// escape that begins there, a few more under two layers); past the bound, which no text a
-// service writes reaches, more are left out.
-template <class T, size_t N>
-class WcomSmallSet {
-public:
-    void add(const T& item) {
-        for (size_t k = 0; k < size_; ++k) {
-            if (items_[k] == item) return;
-        }
-        if (size_ < N) items_[size_++] = item;
-    }
-    const T* begin() const { return items_.data(); }
-    const T* end() const { return items_.data() + size_; }
-    bool empty() const { return size_ == 0; }
-
-private:
-    std::array<T, N> items_{};
-    size_t size_ = 0;
-};
-
-// One way of reading the text at a place as one byte: the byte and where its spelling ends.
-struct WcomRead {
-    unsigned char byte = 0;
-    size_t end = 0;
-    bool operator==(const WcomRead&) const = default;
-};
-using WcomReads = WcomSmallSet<WcomRead, 32>;
-using WcomPlaces = WcomSmallSet<size_t, 32>;
-
-// A value is found escaped once in any of the ways a service escapes text (percent-encoded,
-// JSON-, XML-escaped), or escaped twice (percent-encoded twice, JSON inside a JSON string,
-// an XML-escaped text inside an XML field, or any mix).
-constexpr int kWcomEscapeLayers = 2;
-
+// How a service escapes text: percent-encoding ("%XX"), JSON ("\/", "\"", "\\", "\'",
+// "\uXXXX") and XML (the five named entities, "&#N;" and "&#xH;"). A value is found escaped
+// once, or escaped twice (percent-encoded twice, JSON inside a JSON string, an XML-escaped
+// text inside an XML field, or any mix), and in any mix from byte to byte: the characters of
+// an escape may themselves be escaped once.
+//
+// The reader below is written for speed: each place is read once per way it can be read,
+// with no set built for a place that cannot begin an escape. Its readings are those of the
+// plain reading of every layer in turn, which the tests keep and compare it with.
 bool wcomEscapeStart(unsigned char c) { return c == '%' || c == '\\' || c == '&'; }
 
 int wcomHexDigit(unsigned char c) {
@@ -497,141 +490,344 @@ int wcomHexDigit(unsigned char c) {
     return -1;
 }
 
-void wcomReadsAt(std::string_view text, size_t at, int layers, WcomReads& out);
+// A numeric XML reference has at most this many digits: leading zeros included, as a service
+// pads them ("&#00083;"), and enough for every character. The bound keeps a spelling short.
+constexpr int kWcomMaxReferenceDigits = 8;
 
-// An escape read so far: where its text goes on, and the number its digits make.
-struct WcomPartial {
-    size_t at = 0;
-    int value = 0;
-    bool operator==(const WcomPartial&) const = default;
+// One way of reading the text at a place: the bytes it stands for (one, or the UTF-8 of one
+// character) and where its spelling ends.
+// Left uninitialised when made: readings are made at every escape of a text, and only those
+// added are read.
+struct WcomRead {
+    std::array<unsigned char, 4> bytes;
+    uint8_t size;
+    size_t end;
 };
-using WcomPartials = WcomSmallSet<WcomPartial, 32>;
 
-// Every partial escape taken one byte further, that byte read through `layers`; `next` gives
-// the number with the byte taken, or -1 when the escape cannot go on with it.
-template <class Next>
-WcomPartials wcomStep(std::string_view text, const WcomPartials& from, int layers, Next next) {
-    WcomPartials out;
-    for (const WcomPartial& partial : from) {
-        if (partial.at >= text.size()) continue;
-        WcomReads reads;
-        wcomReadsAt(text, partial.at, layers, reads);
-        for (const WcomRead& read : reads) {
-            if (const int value = next(read.byte, partial.value); value >= 0) out.add({read.end, value});
+// The readings of one place. A place has a handful (as it is, one escape, a few more under
+// two layers); past the bound, which no text reaches, more are left out.
+struct WcomReads {
+    std::array<WcomRead, 24> items;
+    size_t size = 0;
+    void add(const WcomRead& read) {
+        if (size < items.size()) items[size++] = read;
+    }
+    void addByte(unsigned char byte, size_t end) {
+        WcomRead read{};
+        read.bytes[0] = byte;
+        read.size = 1;
+        read.end = end;
+        add(read);
+    }
+    // A character an escape names: a byte for the first 128; for the next 128 the byte of that
+    // number too, as the escapings of single bytes write it; UTF-8 for every character.
+    void addCharacter(uint32_t code, size_t end) {
+        if (code < 0x80) {
+            addByte(static_cast<unsigned char>(code), end);
+            return;
+        }
+        if (code <= 0xFF) addByte(static_cast<unsigned char>(code), end);
+        if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return;
+        WcomRead read{};
+        read.end = end;
+        if (code < 0x800) {
+            read.bytes = {static_cast<unsigned char>(0xC0 | (code >> 6)),
+                          static_cast<unsigned char>(0x80 | (code & 0x3F))};
+            read.size = 2;
+        } else if (code < 0x10000) {
+            read.bytes = {static_cast<unsigned char>(0xE0 | (code >> 12)),
+                          static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F)),
+                          static_cast<unsigned char>(0x80 | (code & 0x3F))};
+            read.size = 3;
+        } else {
+            read.bytes = {static_cast<unsigned char>(0xF0 | (code >> 18)),
+                          static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F)),
+                          static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F)),
+                          static_cast<unsigned char>(0x80 | (code & 0x3F))};
+            read.size = 4;
+        }
+        add(read);
+    }
+};
+
+// One character of an escape's spelling: the ASCII byte read and where its spelling ends.
+struct WcomChar {
+    unsigned char byte = 0;
+    size_t end = 0;
+};
+
+template <int Layers>
+class WcomEscapeReader;
+
+// The ASCII bytes the text at `at` reads as through `Layers` layers of escaping: the byte as
+// it is and, under one layer, the escape that begins there when it names one ASCII byte. At
+// most two: an escape's characters are ASCII, and a place begins at most one escape.
+template <int Layers>
+size_t wcomCharsAt(std::string_view text, size_t at, std::array<WcomChar, 2>& out);
+
+// The escape that `intro` opens, its characters from `from` on each read through `Layers`
+// layers; each reading is added to `out`.
+template <int Layers>
+class WcomEscapeReader {
+public:
+    WcomEscapeReader(std::string_view text, WcomReads& out) : text_(text), out_(out) {}
+
+    void read(size_t from, unsigned char intro) {
+        if (intro == '%') {
+            hex(from, 2, 0,
+                [this](uint32_t value, size_t end) { out_.addByte(static_cast<unsigned char>(value), end); });
+        } else if (intro == '\\') {
+            forChars(from, [this](const WcomChar& c) {
+                if (c.byte == '/' || c.byte == '"' || c.byte == '\\' || c.byte == '\'') {
+                    out_.addByte(c.byte, c.end);
+                } else if (c.byte == 'u') {
+                    hex(c.end, 4, 0, [this](uint32_t value, size_t end) { out_.addCharacter(value, end); });
+                }
+            });
+        } else if (intro == '&') {
+            forChars(from, [this](const WcomChar& c) {
+                switch (c.byte) {
+                    case 'a':
+                        named(c.end, "mp;", '&');
+                        named(c.end, "pos;", '\'');
+                        break;
+                    case 'l':
+                        named(c.end, "t;", '<');
+                        break;
+                    case 'g':
+                        named(c.end, "t;", '>');
+                        break;
+                    case 'q':
+                        named(c.end, "uot;", '"');
+                        break;
+                    case '#':
+                        forChars(c.end, [this](const WcomChar& d) {
+                            if (d.byte == 'x' || d.byte == 'X') {
+                                reference(d.end, 16, 0, 0);
+                            } else if (d.byte >= '0' && d.byte <= '9') {
+                                reference(d.end, 10, 1, static_cast<uint32_t>(d.byte - '0'));
+                            }
+                        });
+                        break;
+                    default:
+                        break;
+                }
+            });
         }
     }
-    return out;
-}
 
-WcomPartials wcomStepByte(std::string_view text, const WcomPartials& from, int layers, unsigned char wanted) {
-    return wcomStep(text, from, layers,
-                    [wanted](unsigned char byte, int value) { return byte == wanted ? value : -1; });
-}
-
-WcomPartials wcomStepDigit(std::string_view text, const WcomPartials& from, int layers, int base) {
-    return wcomStep(text, from, layers, [base](unsigned char byte, int value) {
-        const int digit = base == 16 ? wcomHexDigit(byte) : (byte >= '0' && byte <= '9' ? byte - '0' : -1);
-        return digit < 0 || value > 0xff ? -1 : value * base + digit;
-    });
-}
-
-void wcomAddBytes(const WcomPartials& done, WcomReads& out) {
-    for (const WcomPartial& partial : done) {
-        if (partial.value <= 0xff) out.add({static_cast<unsigned char>(partial.value), partial.at});
+private:
+    template <class F>
+    void forChars(size_t at, F f) {
+        std::array<WcomChar, 2> chars;
+        const size_t n = wcomCharsAt<Layers>(text_, at, chars);
+        for (size_t k = 0; k < n; ++k) f(chars[k]);
     }
-}
 
-// The bytes written by the escape that `intro` ('%', '\\' or '&') opens and whose rest begins
-// at `from`, each byte of the rest read through `layers`: "%XX"; JSON's "\/", "\"", "\\",
-// "\'" and "\u00XX"; XML's five named entities, "&#NN;" and "&#xHH;".
-void wcomEscapeReads(std::string_view text, size_t from, unsigned char intro, int layers, WcomReads& out) {
-    WcomPartials start;
-    start.add({from, 0});
+    // Exactly `count` more hex digits.
+    template <class Done>
+    void hex(size_t at, int count, uint32_t value, Done done) {
+        if (count == 0) {
+            done(value, at);
+            return;
+        }
+        forChars(at, [&](const WcomChar& c) {
+            const int digit = wcomHexDigit(c.byte);
+            if (digit >= 0) hex(c.end, count - 1, value * 16 + static_cast<uint32_t>(digit), done);
+        });
+    }
+
+    void named(size_t at, std::string_view rest, unsigned char byte) {
+        if (rest.empty()) {
+            out_.addByte(byte, at);
+            return;
+        }
+        forChars(at, [&](const WcomChar& c) {
+            if (c.byte == static_cast<unsigned char>(rest[0])) named(c.end, rest.substr(1), byte);
+        });
+    }
+
+    // The digits of "&#N;" or "&#xH;" after the `digits` read so far, and its ';'.
+    void reference(size_t at, uint32_t base, int digits, uint32_t value) {
+        forChars(at, [&](const WcomChar& c) {
+            if (c.byte == ';') {
+                if (digits > 0) out_.addCharacter(value, c.end);
+                return;
+            }
+            const int digit = base == 16 ? wcomHexDigit(c.byte) : (c.byte >= '0' && c.byte <= '9' ? c.byte - '0' : -1);
+            if (digit >= 0 && digits < kWcomMaxReferenceDigits) {
+                reference(c.end, base, digits + 1, value * base + static_cast<uint32_t>(digit));
+            }
+        });
+    }
+
+    std::string_view text_;
+    WcomReads& out_;
+};
+
+// The ASCII byte that the escape written as it is at `at` stands for, if there is one. The
+// same readings as WcomEscapeReader<0> gives, for ASCII bytes only, without building them.
+bool wcomAsciiEscapeAt(std::string_view text, size_t at, WcomChar& out) {
+    const auto byteAt = [text](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0; };
+    const unsigned char intro = byteAt(at);
+    const unsigned char first = byteAt(at + 1);
     if (intro == '%') {
-        wcomAddBytes(wcomStepDigit(text, wcomStepDigit(text, start, layers, 16), layers, 16), out);
-    } else if (intro == '\\') {
-        wcomAddBytes(wcomStep(text, start, layers,
-                              [](unsigned char byte, int) {
-                                  return byte == '/' || byte == '"' || byte == '\\' || byte == '\'' ? int{byte} : -1;
-                              }),
-                     out);
-        WcomPartials digits = wcomStepByte(text, start, layers, 'u');
-        for (int k = 0; k < 4 && !digits.empty(); ++k) digits = wcomStepDigit(text, digits, layers, 16);
-        wcomAddBytes(digits, out);
-    } else if (intro == '&') {
-        static constexpr std::array<std::pair<std::string_view, char>, 5> kNamed = {{
-            {"amp;", '&'},
-            {"lt;", '<'},
-            {"gt;", '>'},
-            {"quot;", '"'},
-            {"apos;", '\''},
-        }};
-        for (const auto& [name, byte] : kNamed) {
-            WcomPartials named = start;
-            for (size_t k = 0; k < name.size() && !named.empty(); ++k) {
-                named = wcomStepByte(text, named, layers, static_cast<unsigned char>(name[k]));
-            }
-            for (const WcomPartial& partial : named) out.add({static_cast<unsigned char>(byte), partial.at});
+        const int high = wcomHexDigit(first);
+        const int low = wcomHexDigit(byteAt(at + 2));
+        if (high < 0 || low < 0 || high >= 8) return false;
+        out = {static_cast<unsigned char>(high * 16 + low), at + 3};
+        return true;
+    }
+    if (intro == '\\') {
+        if (first == '/' || first == '"' || first == '\\' || first == '\'') {
+            out = {first, at + 2};
+            return true;
         }
-        const WcomPartials hash = wcomStepByte(text, start, layers, '#');
-        if (hash.empty()) return;
-        const WcomPartials hexMark =
-            wcomStep(text, hash, layers, [](unsigned char byte, int) { return byte == 'x' || byte == 'X' ? 0 : -1; });
-        for (const auto& [digits, base] : {std::pair{hash, 10}, std::pair{hexMark, 16}}) {
-            WcomPartials number = digits;
-            for (int k = 0; k < 4 && !number.empty(); ++k) {
-                number = wcomStepDigit(text, number, layers, base);
-                wcomAddBytes(wcomStepByte(text, number, layers, ';'), out);
-            }
+        if (first != 'u') return false;
+        uint32_t value = 0;
+        for (size_t k = at + 2; k < at + 6; ++k) {
+            const int digit = wcomHexDigit(byteAt(k));
+            if (digit < 0) return false;
+            value = value * 16 + static_cast<uint32_t>(digit);
         }
+        if (value >= 0x80) return false;
+        out = {static_cast<unsigned char>(value), at + 6};
+        return true;
+    }
+    if (intro != '&') return false;
+    if (first == '#') {
+        size_t k = at + 2;
+        const bool hexDigits = byteAt(k) == 'x' || byteAt(k) == 'X';
+        if (hexDigits) ++k;
+        const size_t digitsFrom = k;
+        uint32_t value = 0;
+        for (; k < digitsFrom + kWcomMaxReferenceDigits; ++k) {
+            const unsigned char c = byteAt(k);
+            const int digit = hexDigits ? wcomHexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+            if (digit < 0) break;
+            value = value * (hexDigits ? 16 : 10) + static_cast<uint32_t>(digit);
+        }
+        if (k == digitsFrom || byteAt(k) != ';' || value >= 0x80) return false;
+        out = {static_cast<unsigned char>(value), k + 1};
+        return true;
+    }
+    // The named entities, compared byte by byte: this runs at every '&' of a text.
+    const auto follows = [&](std::string_view rest) {
+        for (size_t k = 0; k < rest.size(); ++k) {
+            if (byteAt(at + 2 + k) != static_cast<unsigned char>(rest[k])) return false;
+        }
+        return true;
+    };
+    const auto named = [&](std::string_view rest, char byte) {
+        out = {static_cast<unsigned char>(byte), at + 2 + rest.size()};
+        return true;
+    };
+    switch (first) {
+        case 'a':
+            if (follows("mp;")) return named("mp;", '&');
+            if (follows("pos;")) return named("pos;", '\'');
+            return false;
+        case 'l':
+            return follows("t;") && named("t;", '<');
+        case 'g':
+            return follows("t;") && named("t;", '>');
+        case 'q':
+            return follows("uot;") && named("uot;", '"');
+        default:
+            return false;
     }
 }
 
-// Every byte the text at `at` can be read as through at most `layers` of escaping, with the
-// end of each spelling: the byte as it is, and each escape that begins there.
-void wcomReadsAt(std::string_view text, size_t at, int layers, WcomReads& out) {
+template <int Layers>
+size_t wcomCharsAt(std::string_view text, size_t at, std::array<WcomChar, 2>& out) {
+    if (at >= text.size()) return 0;
     const auto raw = static_cast<unsigned char>(text[at]);
-    out.add({raw, at + 1});
-    if (layers == 0 || !wcomEscapeStart(raw)) return;
-    WcomReads intros;
-    wcomReadsAt(text, at, layers - 1, intros);
-    for (const WcomRead& intro : intros) {
-        out.add(intro);
-        if (wcomEscapeStart(intro.byte) && intro.end < text.size()) {
-            wcomEscapeReads(text, intro.end, intro.byte, layers - 1, out);
+    out[0] = {raw, at + 1};
+    if constexpr (Layers > 0) {
+        if (wcomEscapeStart(raw) && wcomAsciiEscapeAt(text, at, out[1])) return 2;
+    }
+    return 1;
+}
+
+// Every way the text at `at` reads, through at most two layers of escaping: the byte as it
+// is, each escape that begins there, and each escape whose opening byte and characters are
+// each spelled as they are or escaped once.
+void wcomReadsAt(std::string_view text, size_t at, WcomReads& out) {
+    const auto raw = static_cast<unsigned char>(text[at]);
+    out.addByte(raw, at + 1);
+    if (!wcomEscapeStart(raw)) return;
+    std::array<WcomChar, 2> intros;
+    const size_t n = wcomCharsAt<1>(text, at, intros);
+    for (size_t k = 0; k < n; ++k) {
+        if (k > 0) out.addByte(intros[k].byte, intros[k].end);  // an escaped opening byte is a reading too
+        if (wcomEscapeStart(intros[k].byte) && intros[k].end < text.size()) {
+            WcomEscapeReader<1>(text, out).read(intros[k].end, intros[k].byte);
         }
     }
 }
 
-// The end of the longest spelling of `rest` that begins at one of `places`, or 0 when none
-// does. Each byte may be spelled in every way that reads as it, and every way is followed, so
-// that a value carrying "%41" is found as it is as well as percent-encoded.
-size_t wcomHeldMatch(std::string_view text, WcomPlaces places, std::string_view rest) {
-    for (const char c : rest) {
-        const auto wanted = static_cast<unsigned char>(c);
-        WcomPlaces next;
-        for (const size_t at : places) {
+// A few places in the text, each once.
+struct WcomPlaces {
+    std::array<size_t, 24> items;
+    size_t size = 0;
+    void add(size_t at) {
+        for (size_t k = 0; k < size; ++k) {
+            if (items[k] == at) return;
+        }
+        if (size < items.size()) items[size++] = at;
+    }
+};
+
+// The end of the longest spelling of `value` whose first byte or character is one of the
+// `first` readings, or 0 when none. Each byte may be spelled in every way that reads as it,
+// and every way is followed, so that a value carrying "%41" is found as it is as well as
+// percent-encoded. Places are kept by how many bytes of the value they have read, in a ring
+// as long as the longest reading.
+size_t wcomHeldMatch(std::string_view text, const WcomReads& first, std::string_view value) {
+    constexpr size_t kRing = 5;
+    std::array<WcomPlaces, kRing> ring;
+    size_t best = 0;
+    const auto take = [&](const WcomRead& read, size_t offset) {
+        if (read.size > value.size() - offset) return;
+        if (std::memcmp(read.bytes.data(), value.data() + offset, read.size) != 0) return;
+        if (offset + read.size == value.size()) {
+            best = std::max(best, read.end);
+        } else {
+            ring[(offset + read.size) % kRing].add(read.end);
+        }
+    };
+    for (size_t k = 0; k < first.size; ++k) take(first.items[k], 0);
+    const auto pending = [&ring] {
+        return std::any_of(ring.begin(), ring.end(), [](const WcomPlaces& places) { return places.size > 0; });
+    };
+    for (size_t offset = 1; offset < value.size() && pending(); ++offset) {
+        const WcomPlaces places = ring[offset % kRing];
+        ring[offset % kRing].size = 0;
+        for (size_t p = 0; p < places.size; ++p) {
+            const size_t at = places.items[p];
             if (at >= text.size()) continue;
             const auto raw = static_cast<unsigned char>(text[at]);
             if (!wcomEscapeStart(raw)) {
-                if (raw == wanted) next.add(at + 1);
+                if (raw != static_cast<unsigned char>(value[offset])) continue;
+                WcomRead read;
+                read.bytes[0] = raw;
+                read.size = 1;
+                read.end = at + 1;
+                take(read, offset);
                 continue;
             }
             WcomReads reads;
-            wcomReadsAt(text, at, kWcomEscapeLayers, reads);
-            for (const WcomRead& read : reads) {
-                if (read.byte == wanted) next.add(read.end);
-            }
+            wcomReadsAt(text, at, reads);
+            for (size_t r = 0; r < reads.size; ++r) take(reads.items[r], offset);
         }
-        if (next.empty()) return 0;
-        places = next;
     }
-    return *std::max_element(places.begin(), places.end());
+    return best;
 }
 
-std::shared_ptr<const WcomHeldSnapshot> wcomMakeSnapshot(std::vector<std::string> values) {
+std::shared_ptr<const WcomHeldSnapshot> wcomMakeSnapshot(const std::vector<WcomHeldEntry>& entries) {
+    if (entries.empty()) return nullptr;
     auto snapshot = std::make_shared<WcomHeldSnapshot>();
-    snapshot->values = std::move(values);
+    for (const auto& entry : entries) snapshot->values.push_back(entry.value);
     snapshot->longest = snapshot->values;
     std::stable_sort(snapshot->longest.begin(), snapshot->longest.end(),
                      [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
@@ -640,38 +836,63 @@ std::shared_ptr<const WcomHeldSnapshot> wcomMakeSnapshot(std::vector<std::string
         snapshot->byFirst[first].push_back(k);
         snapshot->starts[first] = true;
     }
-    if (!snapshot->values.empty()) {
-        snapshot->starts['%'] = snapshot->starts['\\'] = snapshot->starts['&'] = true;
-    }
+    snapshot->starts['%'] = snapshot->starts['\\'] = snapshot->starts['&'] = true;
     for (size_t b = 0; b < snapshot->starts.size(); ++b) {
         if (snapshot->starts[b]) snapshot->startBytes.push_back(static_cast<unsigned char>(b));
     }
     return snapshot;
 }
 
+// Under the mutex: the value held, by `holder` when given; past the bound, the oldest values
+// no longer in use are dropped. A value still in use is never dropped, however many are held.
+void wcomHoldLocked(std::string_view value, const std::shared_ptr<const std::string>& holder) {
+    auto found = std::find_if(wcomHeldEntries.begin(), wcomHeldEntries.end(),
+                              [value](const WcomHeldEntry& entry) { return entry.value == value; });
+    if (found != wcomHeldEntries.end()) {
+        if (!holder) {
+            found->pinned = true;
+            return;
+        }
+        auto& holders = found->holders;
+        holders.erase(std::remove_if(holders.begin(), holders.end(), [](const auto& h) { return h.expired(); }),
+                      holders.end());
+        const bool known = std::any_of(holders.begin(), holders.end(), [&holder](const auto& h) {
+            return !h.owner_before(holder) && !holder.owner_before(h);
+        });
+        if (!known) holders.emplace_back(holder);
+        return;
+    }
+    WcomHeldEntry entry;
+    entry.value = std::string(value);
+    entry.pinned = !holder;
+    if (holder) entry.holders.emplace_back(holder);
+    wcomHeldEntries.push_back(std::move(entry));
+    for (auto it = wcomHeldEntries.begin();
+         wcomHeldEntries.size() > WcomSecretMask::kMaxHeld && it != wcomHeldEntries.end() - 1;) {
+        it = it->inUse() ? it + 1 : wcomHeldEntries.erase(it);
+    }
+    wcomHeld = wcomMakeSnapshot(wcomHeldEntries);
+    wcomHeldGeneration.store(++wcomHeldChanges, std::memory_order_release);
+}
+
 }  // namespace
 
 void WcomSecretMask::holdSecret(std::string_view value) {
     if (value.size() < kMinHeldLength) return;
-    const auto held = [value](const std::shared_ptr<const WcomHeldSnapshot>& snapshot) {
-        return snapshot && std::find(snapshot->values.begin(), snapshot->values.end(), value) != snapshot->values.end();
-    };
-    // Credentials are built far more often than they change: a value already held costs
-    // no lock.
-    if (held(wcomHeld.load(std::memory_order_acquire))) return;
     std::lock_guard<std::mutex> lock(wcomHeldMutex);
-    const auto current = wcomHeld.load(std::memory_order_acquire);
-    if (held(current)) return;
-    std::vector<std::string> values = current ? current->values : std::vector<std::string>();
-    values.emplace_back(value);
-    if (values.size() > kMaxHeld) values.erase(values.begin());
-    wcomHeld.store(wcomMakeSnapshot(std::move(values)), std::memory_order_release);
-    wcomHeldGeneration.store(++wcomHeldChanges, std::memory_order_release);
+    wcomHoldLocked(value, nullptr);
+}
+
+void WcomSecretMask::holdSecret(const std::shared_ptr<std::string>& value) {
+    if (!value || value->size() < kMinHeldLength) return;
+    std::lock_guard<std::mutex> lock(wcomHeldMutex);
+    wcomHoldLocked(*value, value);
 }
 
 void WcomSecretMask::forgetHeldSecrets() {
     std::lock_guard<std::mutex> lock(wcomHeldMutex);
-    wcomHeld.store(nullptr, std::memory_order_release);
+    wcomHeldEntries.clear();
+    wcomHeld = nullptr;
     ++wcomHeldChanges;
     wcomHeldGeneration.store(0, std::memory_order_release);
 }
@@ -686,25 +907,22 @@ constexpr size_t kWcomSearchedStartBytes = 8;
 // does.
 size_t wcomHeldMatchAt(const WcomHeldSnapshot& snapshot, std::string_view text, size_t at) {
     const auto raw = static_cast<unsigned char>(text[at]);
-    size_t best = 0;
-    if (!wcomEscapeStart(raw)) {
-        WcomPlaces after;
-        after.add(at + 1);
-        for (const size_t k : snapshot.byFirst[raw]) {
-            best = std::max(best, wcomHeldMatch(text, after, std::string_view(snapshot.longest[k]).substr(1)));
-        }
-        return best;
-    }
     WcomReads reads;
-    wcomReadsAt(text, at, kWcomEscapeLayers, reads);
-    for (const WcomRead& first : reads) {
-        if (snapshot.byFirst[first.byte].empty()) continue;
-        WcomPlaces after;  // every spelling of this first byte
-        for (const WcomRead& read : reads) {
-            if (read.byte == first.byte) after.add(read.end);
-        }
-        for (const size_t k : snapshot.byFirst[first.byte]) {
-            best = std::max(best, wcomHeldMatch(text, after, std::string_view(snapshot.longest[k]).substr(1)));
+    if (!wcomEscapeStart(raw)) {
+        if (snapshot.byFirst[raw].empty()) return 0;
+        reads.addByte(raw, at + 1);
+    } else {
+        wcomReadsAt(text, at, reads);
+    }
+    size_t best = 0;
+    for (size_t r = 0; r < reads.size; ++r) {
+        // Each first byte's values are matched once, with every reading.
+        const unsigned char first = reads.items[r].bytes[0];
+        bool tried = false;
+        for (size_t q = 0; q < r && !tried; ++q) tried = reads.items[q].bytes[0] == first;
+        if (tried) continue;
+        for (const size_t k : snapshot.byFirst[first]) {
+            best = std::max(best, wcomHeldMatch(text, reads, snapshot.longest[k]));
         }
     }
     return best;
@@ -716,51 +934,92 @@ size_t wcomFindByte(std::string_view text, unsigned char byte, size_t from) {
     return found == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(found) - text.data());
 }
 
-}  // namespace
-
-bool WcomSecretMask::maskHeldInto(std::string_view text, std::string& masked) {
+// Masks `text` into `masked` until the masked text would reach `bound` bytes: a value that
+// begins before that place is masked whole. `read` is how much of `text` the result stands
+// for. False, with `masked` untouched, when no value was found in what was read.
+bool wcomMaskHeldUpTo(std::string_view text, size_t bound, std::string& masked, size_t& read) {
+    read = text.size();
     if (text.empty()) return false;
     std::shared_ptr<const WcomHeldSnapshot> keep;
     const WcomHeldSnapshot* snapshot = wcomCurrentHeld(keep);
-    if (snapshot == nullptr) return false;
+    if (snapshot == nullptr) {
+        read = std::min(text.size(), bound);
+        return false;
+    }
     const auto& bytes = snapshot->startBytes;
     const bool searched = bytes.size() <= kWcomSearchedStartBytes;
     std::array<size_t, kWcomSearchedStartBytes> next{};  // each start byte's next place at or after i
+    // Where the text stops being read: the place whose masked form would begin at `bound`.
+    size_t stop = std::min(text.size(), bound);
+    const std::string_view seen = text.substr(0, stop);
     if (searched) {
-        for (size_t b = 0; b < bytes.size(); ++b) next[b] = wcomFindByte(text, bytes[b], 0);
+        for (size_t b = 0; b < bytes.size(); ++b) next[b] = wcomFindByte(seen, bytes[b], 0);
     }
     bool found = false;
+    size_t shown = 0;   // bytes of the masked text before `copied`
     size_t copied = 0;  // text before this is in `masked` already
     size_t i = 0;
-    while (true) {
-        if (searched) {
-            i = text.size();
-            for (size_t b = 0; b < bytes.size(); ++b) i = std::min(i, next[b]);
-        } else {
-            while (i < text.size() && !snapshot->starts[static_cast<unsigned char>(text[i])]) ++i;
+    while (i < stop) {
+        // A start byte where the last place ends (a text thick with escapes) is taken at once;
+        // otherwise the next one is searched for.
+        if (!snapshot->starts[static_cast<unsigned char>(text[i])]) {
+            if (searched) {
+                const std::string_view searchedText = text.substr(0, stop);
+                size_t first = stop;
+                for (size_t b = 0; b < bytes.size(); ++b) {
+                    if (next[b] < i) next[b] = wcomFindByte(searchedText, bytes[b], i);
+                    first = std::min(first, next[b]);
+                }
+                i = first;
+            } else {
+                while (i < stop && !snapshot->starts[static_cast<unsigned char>(text[i])]) ++i;
+            }
+            if (i >= stop) break;
         }
-        if (i >= text.size()) break;
         const size_t end = wcomHeldMatchAt(*snapshot, text, i);
         if (end == 0) {
             ++i;
-        } else {
-            if (!found) {
-                masked.clear();
-                masked.reserve(text.size());
-                found = true;
-            }
-            masked.append(text.substr(copied, i - copied)).append(kMasked);
-            copied = end;
-            i = end;
+            continue;
         }
-        if (searched) {
+        if (!found) {
+            masked.clear();
+            masked.reserve(std::min(text.size(), bound));
+            found = true;
+        }
+        masked.append(text.substr(copied, i - copied)).append(kMasked);
+        shown += i - copied + kMasked.size();
+        copied = end;
+        i = end;
+        // The masked text is shorter than the text: more of it fits before the bound.
+        const size_t before = stop;
+        if (shown >= bound) {
+            stop = end;
+        } else {
+            stop = bound - shown >= text.size() - end ? text.size() : end + (bound - shown);
+        }
+        if (searched && stop > before) {
+            // A byte none of was found before the old stop is looked for in what was added.
             for (size_t b = 0; b < bytes.size(); ++b) {
-                if (next[b] < i) next[b] = wcomFindByte(text, bytes[b], i);
+                if (next[b] >= before) next[b] = wcomFindByte(text.substr(0, stop), bytes[b], std::max(i, before));
             }
         }
     }
-    if (found) masked.append(text.substr(copied));
+    read = std::max(stop, copied);
+    if (found) masked.append(text.substr(copied, read - copied));
     return found;
+}
+
+}  // namespace
+
+bool WcomSecretMask::maskHeldInto(std::string_view text, std::string& masked) {
+    size_t read = 0;
+    return wcomMaskHeldUpTo(text, std::string_view::npos, masked, read);
+}
+
+std::string WcomSecretMask::maskHeldPrefix(std::string_view text, size_t bound, size_t& read) {
+    std::string masked;
+    if (wcomMaskHeldUpTo(text, bound, masked, read)) return masked;
+    return std::string(text.substr(0, read));
 }
 
 std::string WcomSecretMask::maskHeld(std::string_view text) {

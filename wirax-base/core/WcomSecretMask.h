@@ -53,30 +53,41 @@ public:
     // of the line after "name:" for a header that carries credentials (isSecretHeader). An
     // element cut off before its end tag is hidden to the end of the text.
     static std::string maskAnswer(std::string_view text);
+    // The answer masked as by maskAnswer, read only as far as maskHeldPrefix reads it for
+    // `bound` bytes; what was read is masked by name as a text that ends there.
+    static std::string maskAnswerPrefix(std::string_view text, size_t bound, size_t& read);
 
     // The secret values the process holds. A value is masked wherever a line leaves the
     // process (log sinks, standard output and error, metrics files, status texts) whatever
     // surrounds it: as it is, percent-encoded (hex digits in either case), JSON-escaped ("\/",
-    // "\u002f") and XML-escaped ("&amp;", "&#x2F;"), escaped twice in any two of these ways
-    // ("%2541", "\\\"", "%5C%22", "&amp;lt;"), and in any mix of these from byte to byte;
-    // every reading of the text is tried ("%41" in a value is found as it is and as "%2541").
-    // Values shorter than kMinHeldLength are not held: a short value could match ordinary
-    // words; credentials are far longer. At most kMaxHeld values are kept, the oldest dropped
-    // first, so that a process refreshing its keys for months stays small. Any thread may
-    // hold or mask at any time; masking reads an immutable snapshot and costs one pass over
-    // the text when it carries none of the values.
+    // "\u002f", and "\u00e9", "\u20ac" for the UTF-8 of a character past ASCII) and
+    // XML-escaped ("&amp;", "&#x2F;", "&#233;", "&#8364;", with leading zeros as in "&#00083;",
+    // up to eight digits), escaped twice in any two of these ways ("%2541", "\\\"", "%5C%22",
+    // "&amp;lt;"), and in any mix of these from byte to byte; every reading of the text is
+    // tried ("%41" in a value is found as it is and as "%2541"). Values shorter than
+    // kMinHeldLength are not held: a short value could match ordinary words; credentials are
+    // far longer. A value held through a shared string is in use while one of the strings it
+    // was held through lives; a value held as a view stays in use. Past kMaxHeld values, the
+    // oldest no longer in use are dropped (a refreshed key, once nothing signs with it), so
+    // that a process refreshing its keys for months stays small; a value in use is never
+    // dropped. Any thread may hold or mask at any time; masking reads an immutable snapshot
+    // and costs one pass over the text when it carries none of the values.
     static constexpr size_t kMinHeldLength = 8;
     static constexpr size_t kMaxHeld = 64;
     static void holdSecret(std::string_view value);
-    static void holdSecret(const std::shared_ptr<std::string>& value) {
-        if (value) holdSecret(std::string_view(*value));
-    }
+    static void holdSecret(const std::shared_ptr<std::string>& value);
     // The text with every held value replaced by kMasked.
     static std::string maskHeld(std::string_view text);
     // Whether `text` carries a held value; when it does, `masked` is the masked text.
     static bool maskHeldInto(std::string_view text, std::string& masked);
     // The same string when it carries no held value, a masked copy otherwise (null stays).
     static std::shared_ptr<std::string> maskHeld(const std::shared_ptr<std::string>& text);
+    // The text masked as by maskHeld, read only as far as its masked form needs for `bound`
+    // bytes: a value that begins before that place is masked whole (read to the end of its
+    // spelling), and what follows is neither read nor returned. `read` is how many bytes of
+    // `text` the result stands for. The work is bounded by `bound` and the longest spelling
+    // of a held value, whatever the length of `text`.
+    static std::string maskHeldPrefix(std::string_view text, size_t bound, size_t& read);
     // Forgets every held value; for tests that hold their own.
     static void forgetHeldSecrets();
 };

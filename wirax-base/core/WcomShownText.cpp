@@ -89,50 +89,61 @@ std::string WcomShownText::escapeControls(std::string_view text) {
     return out;
 }
 
-std::string WcomShownText::shownWord(std::string_view word) {
-    // A held secret is masked before any cut: a cut through it would leave a part that the
-    // masking of the printed line no longer knows.
-    std::string held;
-    if (WcomSecretMask::maskHeldInto(word, held)) {
-        word = held;
-    }
-    if (word.size() <= kMaxShownWordBytes) {
-        return escapeControls(word);
-    }
-    // Cut before a UTF-8 continuation byte, never inside a character.
-    size_t cut = kMaxShownWordBytes;
-    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) {
+namespace {
+
+// A word whose masked form is `whole` bytes long, of which `word` is the first part: cut at
+// kMaxShownWordBytes, never inside a character, escaped, and marked with its whole length.
+std::string cutWord(std::string_view word, size_t whole) {
+    size_t cut = std::min(word.size(), WcomShownText::kMaxShownWordBytes);
+    while (cut > 0 && cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) {
         --cut;
     }
-    return escapeControls(word.substr(0, cut)) + "...(" + std::to_string(word.size()) + " bytes)";
+    return WcomShownText::escapeControls(word.substr(0, cut)) + "...(" + std::to_string(whole) + " bytes)";
 }
 
-std::string WcomShownText::serviceText(std::string_view text) {
-    std::string held;
-    if (WcomSecretMask::maskHeldInto(text, held)) {
-        text = held;
-    }
+std::string boundedServiceText(std::string_view text, bool answer, std::string (*escaped)(std::string_view)) {
+    constexpr size_t kBound = WcomShownText::kMaxServiceTextBytes;
+    // Escaping never shortens a byte, so no more than the bound of the masked text can be
+    // shown: only that much is read, and a held value that begins in it is masked whole.
+    size_t read = 0;
+    std::string kept = answer ? WcomSecretMask::maskAnswerPrefix(text, kBound, read)
+                              : WcomSecretMask::maskHeldPrefix(text, kBound, read);
+    if (escaped != nullptr) kept = escaped(kept);
+    const size_t unseen = text.size() - read;
     std::string out;
-    out.reserve(std::min(text.size(), 4 * kMaxEchoedWordBytes));
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find(' ', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
+    out.reserve(std::min(kept.size(), kBound));
+    bool restNamed = false;  // the last word's marker names the rest of the text
+    for (size_t start = 0; start <= kept.size();) {
+        size_t end = kept.find(' ', start);
+        if (end == std::string::npos) {
+            end = kept.size();
         }
-        const std::string_view word = text.substr(start, end - start);
-        out.append(word.size() > kMaxEchoedWordBytes ? shownWord(word) : escapeControls(word));
-        if (end == text.size()) {
+        const std::string_view word = std::string_view(kept).substr(start, end - start);
+        if (word.size() > WcomShownText::kMaxEchoedWordBytes) {
+            // A long last word may go on in what was not read: as far as the line can tell, it
+            // runs to the end of the text.
+            out.append(cutWord(word, word.size() + (end == kept.size() ? unseen : 0)));
+            restNamed = end == kept.size();
+        } else {
+            out.append(WcomShownText::escapeControls(word));
+        }
+        if (end == kept.size()) {
             break;
         }
         out.push_back(' ');
         start = end + 1;
     }
-    if (out.size() <= kMaxServiceTextBytes) {
+    const bool whole = unseen == 0 || restNamed;
+    if (whole && out.size() <= kBound) {
         return out;
     }
-    // The marker names the length of the escaped text, so that it fits in the bound.
-    const std::string marker = "...(" + std::to_string(out.size()) + " bytes)";
-    size_t cut = kMaxServiceTextBytes - marker.size();
+    // The marker names the length of the escaped text and of what was not read, so that it
+    // fits in the bound.
+    const std::string marker = "...(" + std::to_string(out.size() + unseen) + " bytes)";
+    if (out.size() + marker.size() <= kBound) {
+        return out + marker;
+    }
+    size_t cut = kBound - marker.size();
     // Never inside a character, nor inside an escape written above.
     while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) {
         --cut;
@@ -143,4 +154,24 @@ std::string WcomShownText::serviceText(std::string_view text) {
     }
     out.resize(cut);
     return out + marker;
+}
+
+}  // namespace
+
+std::string WcomShownText::shownWord(std::string_view word) {
+    // A held value is masked before any cut: a cut through it would leave a part that the
+    // masking of the printed line no longer knows. Only as much of the word is read as can
+    // be shown.
+    size_t read = 0;
+    const std::string kept = WcomSecretMask::maskHeldPrefix(word, kMaxShownWordBytes + 1, read);
+    if (read == word.size() && kept.size() <= kMaxShownWordBytes) {
+        return escapeControls(kept);
+    }
+    return cutWord(kept, kept.size() + (word.size() - read));
+}
+
+std::string WcomShownText::serviceText(std::string_view text) { return boundedServiceText(text, false, nullptr); }
+
+std::string WcomShownText::serviceAnswer(std::string_view text, std::string (*escaped)(std::string_view)) {
+    return boundedServiceText(text, true, escaped);
 }

@@ -15,7 +15,8 @@ public:
     static std::string escapeControls(std::string_view text);
 
     // A word escaped as by escapeControls, and cut at kMaxShownWordBytes when longer, with the
-    // marker "...(<n> bytes)" naming its whole length. Ordinary words are unchanged.
+    // marker "...(<n> bytes)" naming its whole length; only what can be shown is read (held
+    // values masked first, each whole). Ordinary words are unchanged.
     static std::string shownWord(std::string_view word);
     static constexpr size_t kMaxShownWordBytes = 256;
 
@@ -25,9 +26,18 @@ public:
     // that it holds at most kMaxServiceTextBytes bytes, the marker "...(<n> bytes)" included,
     // however its words are spaced. The word bound lies above the longest word shownWord
     // gives, so a word cut already is left as it is; a text bounded already is unchanged.
+    // Only as much of the text is read as the line can show (its held values masked, each
+    // read whole), so a line costs the same whatever the text's length: the last word read,
+    // when the text goes on, is taken to run to the text's end, and a marker names the bytes
+    // shown and those not read.
     // The program's own words in a line (a URL or path it names, a class, a code) are not
     // passed here: they are escaped only, and print whole.
     static std::string serviceText(std::string_view text);
+    // A service's text as serviceText shows it, with what it shows masked by name as
+    // WcomSecretMask::maskAnswer masks an answer, then given to `escaped` when there is one
+    // (a client that escapes its fields its own way). Every answer a line quotes goes through
+    // here, so that it is bounded before any of that work is done on it.
+    static std::string serviceAnswer(std::string_view text, std::string (*escaped)(std::string_view) = nullptr);
     static constexpr size_t kMaxEchoedWordBytes = 4 * kMaxShownWordBytes + 32;
     static constexpr size_t kMaxServiceTextBytes = 4 * kMaxEchoedWordBytes;
 };

@@ -1,16 +1,177 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "wirax-base/core/SyncLogger.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-base/core/WcomShownText.h"
 #include "wirax-base/tests/LogCapture.h"
+
+// The plain reading of held values, kept beside the fast one as its reference: every layer is
+// read in turn, each reading kept in a set, nothing shared between places. The tests feed both
+// the same texts and compare every mask.
+namespace plain_reader {
+
+struct Read {
+    std::string bytes;
+    size_t end = 0;
+    bool operator<(const Read& other) const { return std::tie(end, bytes) < std::tie(other.end, other.bytes); }
+};
+using Reads = std::set<Read>;
+using Partials = std::set<std::pair<size_t, uint64_t>>;  // where the escape goes on, its number so far
+
+bool escapeStart(unsigned char c) { return c == '%' || c == '\\' || c == '&'; }
+
+int hexDigit(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+Reads readsAt(std::string_view text, size_t at, int layers);
+
+// The character a number names: its byte below 256 (as single bytes are escaped), and UTF-8.
+void addCharacter(uint64_t code, size_t end, Reads& out) {
+    if (code <= 0xFF) out.insert({std::string(1, static_cast<char>(code)), end});
+    if (code < 0x80 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return;
+    std::string utf8;
+    if (code < 0x800) {
+        utf8 = {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+    } else if (code < 0x10000) {
+        utf8 = {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                static_cast<char>(0x80 | (code & 0x3F))};
+    } else {
+        utf8 = {static_cast<char>(0xF0 | (code >> 18)), static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
+                static_cast<char>(0x80 | ((code >> 6) & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
+    }
+    out.insert({utf8, end});
+}
+
+// Every partial escape one byte further, that byte read through `layers`.
+template <class Next>
+Partials step(std::string_view text, const Partials& from, int layers, Next next) {
+    Partials out;
+    for (const auto& [at, value] : from) {
+        if (at >= text.size()) continue;
+        for (const Read& read : readsAt(text, at, layers)) {
+            if (read.bytes.size() != 1) continue;
+            const int64_t v = next(static_cast<unsigned char>(read.bytes[0]), value);
+            if (v >= 0) out.insert({read.end, static_cast<uint64_t>(v)});
+        }
+    }
+    return out;
+}
+Partials stepByte(std::string_view text, const Partials& from, int layers, unsigned char wanted) {
+    return step(text, from, layers, [wanted](unsigned char b, uint64_t v) { return b == wanted ? int64_t(v) : -1; });
+}
+Partials stepDigit(std::string_view text, const Partials& from, int layers, int base) {
+    return step(text, from, layers, [base](unsigned char b, uint64_t v) {
+        const int d = base == 16 ? hexDigit(b) : (b >= '0' && b <= '9' ? b - '0' : -1);
+        return d < 0 ? int64_t(-1) : int64_t(v * base + d);
+    });
+}
+
+void escapeReads(std::string_view text, size_t from, unsigned char intro, int layers, Reads& out) {
+    const Partials start = {{from, 0}};
+    if (intro == '%') {
+        for (const auto& [at, v] : stepDigit(text, stepDigit(text, start, layers, 16), layers, 16)) {
+            out.insert({std::string(1, static_cast<char>(v)), at});
+        }
+    } else if (intro == '\\') {
+        for (const char c : std::string_view("/\"\\'")) {
+            for (const auto& [at, v] : stepByte(text, start, layers, c)) out.insert({std::string(1, c), at});
+        }
+        Partials digits = stepByte(text, start, layers, 'u');
+        for (int k = 0; k < 4; ++k) digits = stepDigit(text, digits, layers, 16);
+        for (const auto& [at, v] : digits) addCharacter(v, at, out);
+    } else if (intro == '&') {
+        const std::pair<std::string_view, char> named[] = {
+            {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+        for (const auto& [name, byte] : named) {
+            Partials p = start;
+            for (const char c : name) p = stepByte(text, p, layers, c);
+            for (const auto& [at, v] : p) out.insert({std::string(1, byte), at});
+        }
+        const Partials hash = stepByte(text, start, layers, '#');
+        Partials hexMark = stepByte(text, hash, layers, 'x');
+        for (const auto& item : stepByte(text, hash, layers, 'X')) hexMark.insert(item);
+        for (const auto& [digits, base] : {std::pair{hash, 10}, std::pair{hexMark, 16}}) {
+            Partials number = digits;
+            for (int k = 0; k < 8; ++k) {  // up to eight digits, each followed by ';' or another
+                number = stepDigit(text, number, layers, base);
+                for (const auto& [at, v] : stepByte(text, number, layers, ';')) addCharacter(v, at, out);
+            }
+        }
+    }
+}
+
+Reads readsAt(std::string_view text, size_t at, int layers) {
+    Reads out = {{std::string(1, text[at]), at + 1}};
+    const auto raw = static_cast<unsigned char>(text[at]);
+    if (layers == 0 || !escapeStart(raw)) return out;
+    for (const Read& intro : readsAt(text, at, layers - 1)) {
+        out.insert(intro);
+        if (intro.bytes.size() == 1 && escapeStart(static_cast<unsigned char>(intro.bytes[0])) &&
+            intro.end < text.size()) {
+            escapeReads(text, intro.end, static_cast<unsigned char>(intro.bytes[0]), layers - 1, out);
+        }
+    }
+    return out;
+}
+
+// Where the spellings of `value` that begin at `at` end.
+std::set<size_t> ends(std::string_view text, size_t at, std::string_view value) {
+    std::set<size_t> out;
+    if (at >= text.size()) return out;
+    for (const Read& read : readsAt(text, at, 2)) {
+        if (!value.starts_with(read.bytes)) continue;
+        if (read.bytes.size() == value.size()) {
+            out.insert(read.end);
+        } else {
+            for (const size_t end : ends(text, read.end, value.substr(read.bytes.size()))) out.insert(end);
+        }
+    }
+    return out;
+}
+
+// The text masked from the start, each place taking the longest value spelled there, until the
+// masked text holds `bound` bytes; `read` is where the text was left.
+std::string mask(std::string_view text, const std::vector<std::string>& values, size_t bound, size_t& read) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size() && out.size() < bound) {
+        size_t best = 0;
+        for (const auto& value : values) {
+            for (const size_t end : ends(text, i, value)) best = std::max(best, end);
+        }
+        if (best == 0) {
+            out.push_back(text[i++]);
+        } else {
+            out += "******";
+            i = best;
+        }
+    }
+    read = i;
+    return out;
+}
+
+}  // namespace plain_reader
 
 namespace {
 
@@ -158,13 +319,19 @@ protected:
     // Runs that read as percent escapes ("%Ef", "%41") and the bytes that end a value the
     // name-based masks find.
     static constexpr char kOdd[] = "Ab12cd34%Ef56\\gh;7,8'Ij=%41";
+    // Letters past ASCII, of two and three bytes in UTF-8: "Pässwörd€Kéy9".
+    static constexpr char kLetters[] =
+        "P\xc3\xa4ssw\xc3\xb6rd\xe2\x82\xac"
+        "K\xc3\xa9y9";
 
     void SetUp() override {
         WcomSecretMask::forgetHeldSecrets();
         WcomSecretMask::holdSecret(kSecret);
         WcomSecretMask::holdSecret(kToken);
         WcomSecretMask::holdSecret(kOdd);
+        WcomSecretMask::holdSecret(kLetters);
     }
+    static std::vector<std::string> held() { return {kSecret, kToken, kOdd, kLetters}; }
     void TearDown() override { WcomSecretMask::forgetHeldSecrets(); }
 };
 
@@ -179,6 +346,19 @@ TEST_F(WcomHeldSecretsTest, HeldValuesAreMaskedInEveryFormAServiceEchoesWhatever
         {"<M>Sk/4Rt+Yv&amp;&lt;q&quot;x</M><T>ToKeN8Hn&#x2F;Kp&#43;z=</T>", "<M>******</M><T>******</T>"},
         {"Sk%2F4Rt+Yv\\u0026&lt;q\"x", "******"},
         {std::string(kToken) + kToken, "************"},
+        // Letters past ASCII as JSON and XML write a character, and references with leading zeros.
+        {R"({"k":"P\u00e4ssw\u00f6rd\u20acK\u00E9y9"})", R"({"k":"******"})"},
+        {"<K>P&#228;ssw&#246;rd&#8364;K&#233;y9</K>", "<K>******</K>"},
+        {"<K>P&#xE4;ssw&#xf6;rd&#x20AC;K&#x00e9;y9</K>", "<K>******</K>"},
+        {"<K>P&#0228;ssw&#000246;rd&#00008364;K&#xe9;y9</K>", "<K>******</K>"},
+        {"P%5Cu00e4ssw%5Cu00f6rd%5Cu20acK%5Cu00e9y9", "******"},
+        {"P&amp;#228;ssw&amp;#246;rd&amp;#8364;K&amp;#233;y9", "******"},
+        {"P\\\\u00e4ssw\\u00f6rd%E2%82%ACK\xc3\xa9y9", "******"},
+        {"&#00083;k/4Rt+Yv&amp;&lt;q&quot;x", "******"},
+        {"&#0000083;k&#00047;4Rt&#x0002B;Yv&#00038;&#60;q&#00034;x", "******"},
+        {"<T>ToKeN8Hn&#00047;Kp&#043;z&#x003D;</T>", "<T>******</T>"},
+        // Nine digits are no reference a service writes: the spelling of a value stays bounded.
+        {"&#000000083;k/4Rt+Yv&amp;&lt;q&quot;x", "&#000000083;k/4Rt+Yv&amp;&lt;q&quot;x"},
         // Parts of a value, and other text, stay.
         {"Sk/4Rt+Yv and ToKeN8Hn/Kp", "Sk/4Rt+Yv and ToKeN8Hn/Kp"},
         {"100% of &amp; \\n sent", "100% of &amp; \\n sent"},
@@ -257,6 +437,51 @@ std::string xmlEscaped(std::string_view text) {
     return out;
 }
 
+// The characters of UTF-8 text, each with its length in bytes.
+std::vector<std::pair<uint32_t, size_t>> utf8Characters(std::string_view text) {
+    std::vector<std::pair<uint32_t, size_t>> out;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.emplace_back(code, length);
+        i += length;
+    }
+    return out;
+}
+// JSON and XML as they write a character past ASCII: "\u00e9", and "&#00233;" with leading zeros.
+std::string jsonUnicodeEscaped(std::string_view text) {
+    std::string out;
+    size_t at = 0;
+    for (const auto& [code, length] : utf8Characters(text)) {
+        if (code < 0x80) {
+            out += jsonEscaped(text.substr(at, length));
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof(escape), "\\u%04x", static_cast<unsigned>(code));
+            out += escape;
+        }
+        at += length;
+    }
+    return out;
+}
+std::string xmlNumericEscaped(std::string_view text) {
+    std::string out;
+    size_t at = 0;
+    for (const auto& [code, length] : utf8Characters(text)) {
+        if (code < 0x80) {
+            out += xmlEscaped(text.substr(at, length));
+        } else {
+            char escape[12];
+            std::snprintf(escape, sizeof(escape), "&#%05u;", static_cast<unsigned>(code));
+            out += escape;
+        }
+        at += length;
+    }
+    return out;
+}
+
 // Every held value in every escaping and every two layers of them, in any order, between
 // words: the value goes whole, the words around it stay.
 TEST_F(WcomHeldSecretsTest, HeldValuesAreMaskedUnderAnyTwoLayersOfEscaping) {
@@ -267,8 +492,10 @@ TEST_F(WcomHeldSecretsTest, HeldValuesAreMaskedUnderAnyTwoLayersOfEscaping) {
         {"percent, lower case", [](std::string_view t) { return percentEncoded(t, true); }},
         {"JSON", jsonEscaped},
         {"XML", xmlEscaped},
+        {"JSON, characters as \\u", jsonUnicodeEscaped},
+        {"XML, characters as padded numbers", xmlNumericEscaped},
     };
-    for (const std::string value : {kSecret, kToken, kOdd}) {
+    for (const std::string& value : held()) {
         for (const auto& [outerName, outer] : escapes) {
             for (const auto& [innerName, inner] : escapes) {
                 SCOPED_TRACE(std::string(innerName) + " inside " + outerName + " of " + value);
@@ -362,12 +589,201 @@ TEST_F(WcomHeldSecretsTest, ShortValuesAreNotHeldAndRefreshedValuesJoinTheHeldOn
     WcomSecretMask::holdSecret(std::string("NewToken-") + std::string(20, 'q'));
     EXPECT_EQ(WcomSecretMask::maskHeld(std::string("NewToken-") + std::string(20, 'q') + " " + kToken),
               "****** ******");
-    // Past the bound the oldest goes first.
+    // Past the bound the oldest value no longer in use goes first: one held through strings
+    // that are gone. The values held as views stay in use, and stay masked.
     for (size_t i = 0; i < WcomSecretMask::kMaxHeld; ++i) {
-        WcomSecretMask::holdSecret("Refreshed-" + std::to_string(1000 + i));
+        WcomSecretMask::holdSecret(std::make_shared<std::string>("Refreshed-" + std::to_string(1000 + i)));
     }
-    EXPECT_EQ(WcomSecretMask::maskHeld(std::string(kSecret)), kSecret);
-    EXPECT_EQ(WcomSecretMask::maskHeld("Refreshed-1000 Refreshed-1063"), "****** ******");
+    EXPECT_EQ(WcomSecretMask::maskHeld(std::string(kSecret)), "******");
+    EXPECT_EQ(WcomSecretMask::maskHeld("Refreshed-1000 Refreshed-1063"), "Refreshed-1000 ******");
+}
+
+// A credential source keeps its long-term key and refreshes its session keys far past the
+// bound: each refresh replaces the strings of the last, and a request may still sign with a
+// copy. Only what was replaced and is used by no one is dropped.
+TEST_F(WcomHeldSecretsTest, PastTheBoundOnlyValuesNoLongerInUseAreDropped) {
+    const auto longTerm = std::make_shared<std::string>("LongTermKeySecret-Zx81");
+    WcomSecretMask::holdSecret(longTerm);
+    auto inFlight = std::make_shared<std::string>("SessionToken-InFlight");
+    WcomSecretMask::holdSecret(inFlight);
+    const auto copy = std::make_shared<std::string>(*inFlight);  // another request's record
+    WcomSecretMask::holdSecret(copy);
+    inFlight.reset();
+    std::shared_ptr<std::string> sessionSecret;
+    std::shared_ptr<std::string> sessionToken;
+    for (int refresh = 0; refresh < 5 * static_cast<int>(WcomSecretMask::kMaxHeld); ++refresh) {
+        sessionSecret = std::make_shared<std::string>("SessionSecret-" + std::to_string(refresh));
+        sessionToken = std::make_shared<std::string>("SessionToken-" + std::to_string(refresh));
+        WcomSecretMask::holdSecret(sessionSecret);
+        WcomSecretMask::holdSecret(sessionToken);
+        WcomSecretMask::holdSecret(longTerm);  // held again through the same string
+        ASSERT_EQ(WcomSecretMask::maskHeld(*longTerm + " " + *copy), "****** ******") << "refresh " << refresh;
+        ASSERT_EQ(WcomSecretMask::maskHeld(*sessionSecret + " " + *sessionToken), "****** ******")
+            << "refresh " << refresh;
+        ASSERT_EQ(WcomSecretMask::maskHeld(std::string(kLetters)), "******") << "refresh " << refresh;
+    }
+    // The first refreshes were dropped: the set stays small.
+    EXPECT_EQ(WcomSecretMask::maskHeld("SessionSecret-0 SessionToken-1"), "SessionSecret-0 SessionToken-1");
+    EXPECT_EQ(WcomSecretMask::maskHeld("SessionSecret-300 SessionToken-301"), "****** ******");
+}
+
+// What a service may send, in pieces: spellings of held values and of their parts, each byte
+// in one of the ways a service escapes it or two of them, and runs of escape openings that
+// almost spell something.
+class WcomSpellings {
+public:
+    explicit WcomSpellings(uint32_t seed) : random_(seed) {}
+
+    std::string text(const std::vector<std::string>& values) {
+        static const char* const kNoise[] = {"%",   "&",   "\\",   "#",     ";",     "x",      "u",    "00",
+                                             "%25", "%5C", "%26",  "&amp;", "\\u00", "&#x25;", "&#",   "&#x",
+                                             "%2",  "&am", "\\\\", "a",     " ",     "&#0000", "\xc3", "%C3"};
+        std::string out;
+        const size_t pieces = pick(12) + 1;
+        for (size_t k = 0; k < pieces; ++k) {
+            const size_t kind = pick(4);
+            if (kind == 0) {
+                out += kNoise[pick(std::size(kNoise))];
+            } else {
+                const std::string& value = values[pick(values.size())];
+                const size_t from = kind == 1 ? pick(value.size()) : 0;
+                const size_t length = kind == 1 ? pick(value.size() - from) + 1 : value.size();
+                out += spelled(value.substr(from, length));
+            }
+        }
+        return out;
+    }
+
+private:
+    size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+
+    std::string spelled(std::string_view text) {
+        std::string out;
+        for (const auto& [code, length] : utf8Characters(text)) {
+            std::string once = oneLayer(code, text.substr(0, length));
+            text.remove_prefix(length);
+            if (pick(3) == 0) {  // a second layer over some of its bytes
+                std::string twice;
+                for (const char c : once) {
+                    const auto byte = static_cast<unsigned char>(c);
+                    twice += pick(2) == 0 ? std::string(1, c) : oneLayer(byte < 0x80 ? byte : 0x100, std::string(1, c));
+                }
+                once = twice;
+            }
+            out += once;
+        }
+        return out;
+    }
+
+    // One spelling of a character (or, for 0x100 given with one byte, of that byte).
+    std::string oneLayer(uint32_t code, std::string_view bytes) {
+        char buffer[32];
+        switch (pick(code < 0x80 ? 7 : 5)) {
+            case 0:
+                return std::string(bytes);
+            case 1: {
+                std::string out;
+                for (const unsigned char b : bytes) {
+                    std::snprintf(buffer, sizeof(buffer), pick(2) == 0 ? "%%%02X" : "%%%02x", b);
+                    out += buffer;
+                }
+                return out;
+            }
+            case 2:
+                if (code > 0xFFFF) return std::string(bytes);
+                std::snprintf(buffer, sizeof(buffer), "\\u%04x", static_cast<unsigned>(code));
+                return buffer;
+            case 3:
+                if (code > 0x10FFFF) return std::string(bytes);
+                std::snprintf(buffer, sizeof(buffer), "&#%0*u;", static_cast<int>(pick(9)),
+                              static_cast<unsigned>(code));
+                return buffer;
+            case 4:
+                if (code > 0x10FFFF) return std::string(bytes);
+                std::snprintf(buffer, sizeof(buffer), "&#%c%0*X;", pick(2) == 0 ? 'x' : 'X', static_cast<int>(pick(9)),
+                              static_cast<unsigned>(code));
+                return buffer;
+            case 5:
+                return jsonEscaped(bytes);
+            default:
+                return xmlEscaped(bytes);
+        }
+    }
+
+    std::mt19937 random_;
+};
+
+// The fast reader against the plain reading of every layer, on generated texts and at every
+// bound: the same masks, and the same place where a bounded mask stops reading.
+TEST_F(WcomHeldSecretsTest, TheFastReaderMasksAsThePlainReadingOfEveryLayerDoes) {
+    WcomSpellings spellings(90);
+    const std::vector<std::string> values = held();
+    size_t masks = 0;
+    for (int n = 0; n < 1500; ++n) {
+        const std::string text = spellings.text(values);
+        size_t plainRead = 0;
+        const std::string expected = plain_reader::mask(text, values, std::string::npos, plainRead);
+        ASSERT_EQ(WcomSecretMask::maskHeld(text), expected) << text;
+        masks += expected != text;
+        const size_t bound = n % (text.size() + 1);
+        const std::string expectedPrefix = plain_reader::mask(text, values, bound, plainRead);
+        size_t read = 0;
+        ASSERT_EQ(WcomSecretMask::maskHeldPrefix(text, bound, read), expectedPrefix) << bound << " of " << text;
+        ASSERT_EQ(read, plainRead) << bound << " of " << text;
+    }
+    EXPECT_GT(masks, 500u);  // the texts do spell the values
+}
+
+// A text of 10 MB of which only the first pages can be read: a line shown from it reads no
+// further than it shows (and the longest spelling of a held value that begins there), or the
+// test ends on the first byte read past them.
+TEST_F(WcomHeldSecretsTest, ALineShownFromALongTextReadsOnlyWhatItShows) {
+    const size_t claimed = size_t{10} << 20;
+    const size_t readable = 256 * 1024;
+    void* const map = ::mmap(nullptr, claimed, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(::mprotect(map, readable, PROT_READ | PROT_WRITE), 0);
+    char* const bytes = static_cast<char*>(map);
+    const std::string_view text(bytes, claimed);
+    const auto fill = [&](std::string_view head, std::string_view pattern) {
+        std::memcpy(bytes, head.data(), head.size());
+        for (size_t at = head.size(); at < readable; ++at) bytes[at] = pattern[(at - head.size()) % pattern.size()];
+    };
+    const size_t bound = WcomShownText::kMaxServiceTextBytes;
+    const std::string marker = "...(" + std::to_string(claimed) + " bytes)";
+    const struct {
+        const char* what;
+        std::string head;
+        std::string pattern;
+        std::string shown;
+        bool masks;  // the marker then names the masked text's length
+    } cases[] = {
+        {"one word of '&'", "", "&", std::string(256, '&') + marker, false},
+        {"words of '&amp;'", "", "&amp; ", "", false},
+        {"percent escapes", "", "%25%5C%26 ", "", false},
+        {"unicode and reference openings", "", "\\u00&#x25; ", "", false},
+        {"a held value spelled across the bound, twice escaped", std::string(bound - 40, 'a') + " ",
+         "Sk&amp;#x2F;4Rt%252BYv%26amp%3B&amp;lt;q%5C%22x ", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill(c.head, c.pattern);
+        for (const auto& shown : {WcomShownText::serviceText(text), WcomShownText::serviceAnswer(text)}) {
+            EXPECT_LE(shown.size(), bound);
+            ASSERT_TRUE(shown.ends_with(c.masks ? std::string(" bytes)") : marker))
+                << shown.substr(shown.size() > 80 ? shown.size() - 80 : 0);
+            if (!c.shown.empty()) {
+                EXPECT_EQ(shown, c.shown);
+            }
+            EXPECT_EQ(shown.find("4Rt"), std::string::npos);
+        }
+        const std::string word = WcomShownText::shownWord(text);
+        EXPECT_TRUE(word.ends_with(marker)) << word.substr(0, 80);
+        size_t read = 0;
+        EXPECT_LE(WcomSecretMask::maskHeldPrefix(text, 1000, read).size(), 1000 + WcomSecretMask::kMasked.size());
+        EXPECT_LE(read, readable);
+    }
+    ::munmap(map, claimed);
 }
 
 TEST_F(WcomHeldSecretsTest, ValuesHeldWhileOtherThreadsMaskAreMaskedOnceHeld) {

@@ -14,7 +14,7 @@ namespace {
 // The service's words as a status may carry them: an error text, a header value or a decoded
 // error may echo the request it refused, and its credentials never travel on; bounded, so that
 // no answer makes the line that quotes it unbounded.
-std::string serviceText(std::string_view text) { return WcomShownText::serviceText(WcomSecretMask::maskAnswer(text)); }
+std::string serviceText(std::string_view text) { return WcomShownText::serviceAnswer(text); }
 
 }  // namespace
 

@@ -62,10 +62,11 @@ void WdcObjectHttpResponse::replaceObjectStatus(std::shared_ptr<WdcObjectStatus>
 
 namespace {
 
-// A text of the store's as a status quotes it: escaped as every field of the object store's
-// messages is, and bounded, so that no answer makes the line that quotes it unbounded.
-std::string wdcServiceText(const std::string& text) {
-    return WcomShownText::serviceText(WdcUtils::escapeControl(text));
+// A text of the store's as a status quotes it: bounded before anything else is done with it,
+// so that no answer makes the line that quotes it unbounded or costly, masked by name, and
+// escaped as every field of the object store's messages is.
+std::string wdcServiceText(std::string_view text) {
+    return WcomShownText::serviceAnswer(text, WdcUtils::escapeControl);
 }
 
 }  // namespace
@@ -104,7 +105,7 @@ std::shared_ptr<WdoStatus> WdcObjectHttpResponse::getStatus() {
         status->httpStatus = responseHttpStatus(status->code);
         std::string errorCode = parseErrorCode(getBody() ? std::string_view(*getBody()) : std::string_view());
         if (errorCode.empty()) errorCode = *getServiceEc();
-        status->errorCode = std::make_shared<std::string>(wdcServiceText(WcomSecretMask::maskAnswer(errorCode)));
+        status->errorCode = std::make_shared<std::string>(wdcServiceText(errorCode));
     }
     if (message.find("[signingContext]") == std::string::npos &&
         (message.find("SignatureDoesNotMatch") != std::string::npos || *status->errorCode == "SignatureDoesNotMatch") &&
@@ -113,11 +114,11 @@ std::shared_ptr<WdoStatus> WdcObjectHttpResponse::getStatus() {
     }
     // An exchange that got no answer has no request id: no empty field for it.
     if (message.find("[RequestId]") == std::string::npos && !getRequestId()->empty()) {
-        message += " [RequestId]: " + wdcServiceText(WcomSecretMask::maskAnswer(*getRequestId()));
+        message += " [RequestId]: " + wdcServiceText(*getRequestId());
     }
     auto ec = getServiceEc();
     if (message.find("[EC]") == std::string::npos && !ec->empty()) {
-        message += " [EC]: " + wdcServiceText(WcomSecretMask::maskAnswer(*ec));
+        message += " [EC]: " + wdcServiceText(*ec);
     }
     auto err = getServiceError();
     auto body = getBody();
@@ -126,8 +127,8 @@ std::shared_ptr<WdoStatus> WdcObjectHttpResponse::getStatus() {
         const int n = WcomBase64Util::base64Decode(decoded.data(), err->c_str(), static_cast<int>(err->size()),
                                                    static_cast<int>(decoded.size()));
         if (n > 0) {
-            message += " [Error]: " + wdcServiceText(WcomSecretMask::maskAnswer(
-                                          std::string_view(reinterpret_cast<const char*>(decoded.data()), n)));
+            message +=
+                " [Error]: " + wdcServiceText(std::string_view(reinterpret_cast<const char*>(decoded.data()), n));
         }
     }
     status->message = WcomSecretMask::maskHeld(std::make_shared<std::string>(std::move(message)));

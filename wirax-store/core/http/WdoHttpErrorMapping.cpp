@@ -121,9 +121,7 @@ WdoHttpErrorMapping::Result WdoHttpErrorMapping::answerError(int httpStatus, std
     return {code, std::move(message)};
 }
 
-std::string WdoHttpErrorMapping::answerText(std::string_view body) {
-    return WcomShownText::serviceText(WcomSecretMask::maskAnswer(body));
-}
+std::string WdoHttpErrorMapping::answerText(std::string_view body) { return WcomShownText::serviceAnswer(body); }
 
 namespace {
 
