@@ -1225,8 +1225,11 @@ TEST_P(WdoHttpTransportResendTest, AnIdentifyingFieldGivenTwiceWithAnotherValueI
 }
 
 // A peer that answers a write as soon as its head is in, before reading any of its body (as
-// a server refuses a body too large, or one without a length), and closes the connection at
-// once with the body unread. A GET is answered in full and its connection kept.
+// a server refuses a body too large, or one without a length), and then ends its side of the
+// connection. As a server does, it reads and drops what the client still sends until the
+// client closes: a close with the body unread would reset the connection, and the reset can
+// reach the client before the answer it sent. A GET is answered in full and its connection
+// kept.
 class EarlyAnswerPeer {
 public:
     explicit EarlyAnswerPeer(std::string answer) : answer_(std::move(answer)) {
@@ -1257,6 +1260,7 @@ private:
         struct Open {
             int fd;
             std::string data;
+            bool answered = false;  // what comes after the answer is read and dropped
         };
         std::vector<Open> open;
         while (!stop_) {
@@ -1277,6 +1281,7 @@ private:
                     o.fd = -1;
                     continue;
                 }
+                if (o.answered) continue;
                 o.data.append(chunk, static_cast<size_t>(got));
                 for (size_t end = o.data.find("\r\n\r\n"); o.fd >= 0 && end != std::string::npos;
                      end = o.data.find("\r\n\r\n")) {
@@ -1289,8 +1294,10 @@ private:
                     }
                     ++writes_;
                     ::send(o.fd, answer_.data(), answer_.size(), MSG_NOSIGNAL);
-                    ::close(o.fd);  // the body unread: the close resets the connection
-                    o.fd = -1;
+                    ::shutdown(o.fd, SHUT_WR);
+                    o.answered = true;
+                    o.data.clear();
+                    break;
                 }
             }
             std::erase_if(open, [](const Open& o) { return o.fd < 0; });
