@@ -93,8 +93,8 @@ protected:
         // metrics files go where that user may write.
         if (::geteuid() == 0) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(configDir())) {
-                static_cast<void>(::chown(entry.path().c_str(), wfs_tools_testing::limitedUser(),
-                                          wfs_tools_testing::limitedUser()));
+                static_cast<void>(
+                    ::chown(entry.path().c_str(), wfs_tools_testing::limitedUser(), wfs_tools_testing::limitedUser()));
             }
             static_cast<void>(
                 ::chown(configDir().c_str(), wfs_tools_testing::limitedUser(), wfs_tools_testing::limitedUser()));

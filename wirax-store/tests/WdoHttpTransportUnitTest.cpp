@@ -1083,8 +1083,9 @@ TEST_P(WdoHttpTransportResendTest, AnInterimHeadsFieldsStayOffAFailedResponse) {
 // each on a connection of its own, on every transport.
 TEST_P(WdoHttpTransportResendTest, NoConnectionKeptStillSendsEachRequest) {
     using wirax::testing::ScriptedHttpPeer;
-    ScriptedHttpPeer peer(
-        [](int n) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("r" + std::to_string(n))}}; });
+    ScriptedHttpPeer peer([](int n) {
+        return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer(std::string("r").append(std::to_string(n)))}};
+    });
     auto options = std::make_shared<WdoHttpClientOptions>();
     options->setHttpLib(GetParam());
     options->setRetryCount(1);
@@ -1097,7 +1098,7 @@ TEST_P(WdoHttpTransportResendTest, NoConnectionKeptStillSendsEachRequest) {
         auto response = std::make_shared<WdoHttpResponse>();
         c->sendRequest(request(peer.endpoint(), "/r", GET), response);
         ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
-        EXPECT_EQ(*response->getBody(), "r" + std::to_string(i));
+        EXPECT_EQ(*response->getBody(), std::string("r").append(std::to_string(i)));
     }
 }
 
