@@ -212,24 +212,7 @@ public:
 
     dynamic_metric_manager() : metric_map_(std::min<uint32_t>(hardware_threads(), 128)) {}
 
-    ~dynamic_metric_manager() {
-        if (!pool_) {
-            return;
-        }
-        // The timer is only touched on the loop's thread: cancel there, then let the loop end.
-        auto* ex = pool_->executor(0);
-        auto stop_step = [this] {
-            stopped_ = true;
-            timer_->cancel();
-        };
-        if (ex->currentThreadInExecutor()) {
-            stop_step();
-        } else {
-            ex->schedule(stop_step);
-        }
-        pool_->stop();
-        timer_->cancel();
-    }
+    ~dynamic_metric_manager() { stop_expiry_loop(); }
 
     dynamic_metric_manager(const dynamic_metric_manager&) = delete;
     dynamic_metric_manager& operator=(const dynamic_metric_manager&) = delete;
@@ -269,18 +252,65 @@ public:
     std::size_t metric_count() const { return metric_map_.size(); }
     bool expiry_loop_started() const noexcept { return loop_started_.load(std::memory_order_acquire); }
 
-    // Starts the expiry loop unless it runs already.
-    void clean_label_expired() {
+    // Starts the expiry loop unless it runs already or was stopped; the reason when its thread
+    // could not start (kept: the loop is not tried again).
+    std::error_code clean_label_expired() {
         if (loop_started_.load(std::memory_order_acquire)) {
+            return {};
+        }
+        std::lock_guard<std::mutex> lock(loop_mutex_);
+        if (loop_started_.load(std::memory_order_relaxed) || loop_stopped_ || loop_failure_) {
+            return loop_failure_;
+        }
+        auto pool = coro_io::create_io_context_pool(1);
+        if (const std::error_code failed = pool->start_result()) {
+            loop_failure_ = failed;
+            return failed;
+        }
+        pool_ = std::move(pool);
+        auto* ex = pool_->executor(0);
+        timer_ = std::make_unique<coro_io::period_timer>(ex);
+        check_label_expired().via(ex).start([](auto&&) {});
+        loop_started_.store(true, std::memory_order_release);
+        return {};
+    }
+
+    // Whether the expiry loop runs now (started and not stopped).
+    bool expiry_loop_running() {
+        std::lock_guard<std::mutex> lock(loop_mutex_);
+        return loop_started_.load(std::memory_order_relaxed) && !loop_stopped_;
+    }
+
+    // The reason the expiry loop's thread could not start; empty when it runs or never tried.
+    std::error_code expiry_loop_failure() {
+        std::lock_guard<std::mutex> lock(loop_mutex_);
+        return loop_failure_;
+    }
+
+    // Ends the expiry loop and waits for its thread; once stopped it never starts again. A
+    // program stops it with its other background services, before main returns.
+    void stop_expiry_loop() {
+        std::lock_guard<std::mutex> lock(loop_mutex_);
+        if (loop_stopped_) {
             return;
         }
-        std::call_once(loop_once_, [this] {
-            pool_ = coro_io::create_io_context_pool(1);
-            auto* ex = pool_->executor(0);
-            timer_ = std::make_unique<coro_io::period_timer>(ex);
-            check_label_expired().via(ex).start([](auto&&) {});
-            loop_started_.store(true, std::memory_order_release);
-        });
+        loop_stopped_ = true;
+        if (!pool_) {
+            return;
+        }
+        // The timer is only touched on the loop's thread: cancel there, then let the loop end.
+        auto* ex = pool_->executor(0);
+        auto stop_step = [this] {
+            stopped_ = true;
+            timer_->cancel();
+        };
+        if (ex->currentThreadInExecutor()) {
+            stop_step();
+        } else {
+            ex->schedule(stop_step);
+        }
+        pool_->stop();
+        timer_->cancel();
     }
 
     // One pass of the check: every registered metric drops its expired series; the name
@@ -325,7 +355,9 @@ private:
     std::unique_ptr<coro_io::period_timer> timer_;
     bool stopped_ = false;  // touched only on the loop's thread
     std::atomic<bool> loop_started_{false};
-    std::once_flag loop_once_;
+    std::mutex loop_mutex_;  // the loop's start and stop
+    bool loop_stopped_ = false;
+    std::error_code loop_failure_;
 };
 
 // Gathers the metrics of several managers, in the order the managers are named.

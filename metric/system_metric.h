@@ -436,9 +436,11 @@ inline system_timer_state::~system_timer_state() {
 
 // Registers the process and system gauges in the system manager and starts sampling them
 // every second. Once per process: later calls do nothing, as registering while the sampling
-// thread reads the manager is not safe.
-inline void start_system_metric() {
+// thread reads the manager is not safe. Gives the reason when the sampling thread could not
+// start (then nothing samples; every call gives the same reason).
+inline std::error_code start_system_metric() {
     static std::once_flag once;
+    static std::error_code failure;
     std::call_once(once, [] {
         auto manager = system_metric_manager::instance();
         detail::register_system_metrics(*manager);
@@ -446,9 +448,14 @@ inline void start_system_metric() {
         // sampler goes away.
         detail::process_sampler();
         static detail::system_timer_state state;
+        if (const std::error_code failed = state.pool->start_result()) {
+            failure = failed;
+            return;
+        }
         detail::start_stat(state.timer, manager, dynamic_metric::g_user_metric_label_count());
         detail::g_system_timer.store(&state);
     });
+    return failure;
 }
 
 // Ends the sampling for good, waiting for its thread (a program ends it before main

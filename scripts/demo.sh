@@ -50,7 +50,12 @@ cleanup() {
     : >"$WIRAX_DEMO_CLEANUP_PAUSE"
     while [ -e "$WIRAX_DEMO_CLEANUP_PAUSE" ]; do sleep 0.05 || true; done
   fi
+  # The removal runs with the signals ignored, which it inherits: a Ctrl-C reaches the
+  # whole process group, and one that ended rm would leave the key behind.
+  trap '' INT TERM
   rm -rf "$workdir"
+  trap 'signalled=130' INT
+  trap 'signalled=${signalled:-143}' TERM
   [ -z "$signalled" ] || exit "$signalled"
 }
 trap cleanup EXIT

@@ -5,9 +5,11 @@
 #include <asio/io_context.hpp>
 #include <atomic>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "coroutine/coro_io/async_io.h"
 #include "coroutine/coro_io/io_context_pool.h"
+#include "coroutine/coro_io/thread_start.h"
 
 namespace coro_io {
 
@@ -19,18 +21,34 @@ blocking_pool::blocking_pool(std::size_t threads)
 
 blocking_pool::~blocking_pool() { stop(); }
 
-void blocking_pool::start() {
+std::error_code blocking_pool::start() {
     std::lock_guard<std::mutex> guard(mutex_);
     if (started_ || stopped_) {
-        return;
+        return start_failure_;
     }
     started_ = true;
+    threads_.reserve(size_);
     for (std::size_t i = 0; i < size_; ++i) {
-        threads_.emplace_back([context = context_.get()] {
-            get_current() = context;
-            context->run();
-        });
+        std::thread thread;
+        if (const std::error_code failed = start_thread(thread, [context = context_.get()] {
+                get_current() = context;
+                context->run();
+            })) {
+            // The pool works with the threads it has; with none, nothing it is given would
+            // ever run, so it refuses every call with the reason.
+            if (threads_.empty()) {
+                start_failure_ = failed;
+            }
+            break;
+        }
+        threads_.push_back(std::move(thread));
     }
+    return start_failure_;
+}
+
+std::error_code blocking_pool::start_failure() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return start_failure_;
 }
 
 void blocking_pool::stop() {
@@ -65,7 +83,7 @@ blocking_pool& g_blocking_pool() {
         if (process_pools_stopped()) {
             p->stop();
         } else {
-            p->start();
+            static_cast<void>(p->start());  // a failure is kept: run_blocking reports it
             std::atexit([] { stop_process_pools(); });
         }
         g_made.store(p, std::memory_order_release);
@@ -82,10 +100,11 @@ void stop_blocking_pool() {
 }
 
 fluxcoro::coro::Lazy<fluxcoro::Try<void>> run_blocking(std::function<void()> fn) {
+    blocking_pool& pool = g_blocking_pool();
     // A thread of the pool is there to block: work it hands on (a blocking transfer inside
     // blocking work the pool runs) runs on it, since a pool thread that waited for its own
     // queue would wait on itself.
-    if (get_current() == &g_blocking_pool().context()) {
+    if (get_current() == &pool.context()) {
         fluxcoro::Try<void> done;
         try {
             fn();
@@ -94,7 +113,11 @@ fluxcoro::coro::Lazy<fluxcoro::Try<void>> run_blocking(std::function<void()> fn)
         }
         co_return done;
     }
-    co_return co_await post(std::move(fn), g_blocking_pool().context().get_executor());
+    if (const std::error_code failed = pool.start_failure()) {
+        co_return fluxcoro::Try<void>(
+            std::make_exception_ptr(std::runtime_error(thread_start_failure("the blocking pool's threads", failed))));
+    }
+    co_return co_await post(std::move(fn), pool.context().get_executor());
 }
 
 }  // namespace coro_io

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,7 +26,10 @@ public:
     blocking_pool(const blocking_pool&) = delete;
     blocking_pool& operator=(const blocking_pool&) = delete;
 
-    void start();
+    // Starts the threads; a thread that cannot start leaves the pool with those it has. The
+    // reason is returned (and kept) only when none started: such a pool runs nothing.
+    std::error_code start();
+    std::error_code start_failure();
     // Abandons queued work and joins the threads (only marks the pool stopped when called
     // from one of them).
     void stop();
@@ -43,6 +47,7 @@ private:
     std::mutex mutex_;
     bool started_ = false;
     bool stopped_ = false;
+    std::error_code start_failure_;
 };
 
 // The process-wide blocking pool (twice the hardware concurrency, at least 8 threads),
@@ -52,7 +57,8 @@ void stop_blocking_pool();
 
 // Runs fn on a thread of the process-wide blocking pool; the awaiting task resumes there
 // with fn's outcome (an exception thrown by fn is kept in the Try). Awaited on a thread of
-// that pool, fn runs at once on that thread.
+// that pool, fn runs at once on that thread. When the pool could not start any thread, fn
+// does not run and the Try holds an error naming that.
 fluxcoro::coro::Lazy<fluxcoro::Try<void>> run_blocking(std::function<void()> fn);
 
 }  // namespace coro_io

@@ -1,6 +1,7 @@
 #include "coroutine/coro_io/io_context_pool.h"
 
 #include "coroutine/coro_io/blocking_pool.h"
+#include "coroutine/coro_io/thread_start.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -121,13 +122,13 @@ void io_context_pool::run() {
         }
         auto* context = new std::shared_ptr<asio::io_context>(io_contexts_[i]);
         pthread_t thread;
-        const int rc = ::pthread_create(&thread, given, run_loop, context);
+        const std::error_code rc = start_thread(thread, given, run_loop, context);
         if (given != nullptr) {
             ::pthread_attr_destroy(given);
         }
-        if (rc != 0) {
+        if (rc) {
             delete context;
-            failed = std::error_code(rc, std::system_category());
+            failed = rc;
             break;
         }
         threads.push_back(thread);
@@ -153,6 +154,19 @@ void io_context_pool::run() {
     for (auto thread : threads) {
         ::pthread_join(thread, nullptr);
     }
+    promise_.set_value();
+}
+
+void io_context_pool::fail_start(std::error_code failed) {
+    bool expected = false;
+    if (!has_run_or_stop_.compare_exchange_strong(expected, true)) {
+        return;
+    }
+    work_.clear();
+    for (auto& context : io_contexts_) {
+        context->stop();
+    }
+    started_promise_.set_value(failed);
     promise_.set_value();
 }
 
@@ -199,7 +213,12 @@ namespace {
 
 std::shared_ptr<io_context_pool> startDetached(unsigned pool_size) {
     auto pool = std::make_shared<io_context_pool>(pool_size);
-    std::thread([pool] { pool->run(); }).detach();
+    std::thread runner;
+    if (const std::error_code failed = start_thread(runner, [pool] { pool->run(); })) {
+        pool->fail_start(failed);
+    } else {
+        runner.detach();
+    }
     return pool;
 }
 
@@ -228,7 +247,9 @@ io_context_pool* launch(process_pool& slot, unsigned pool_size) {
         if (g_process_stopped) {
             slot.pool->shutdown();  // after the stop nothing runs again
         } else {
-            slot.launcher = std::thread([p = slot.pool] { p->run(); });
+            if (const std::error_code failed = start_thread(slot.launcher, [p = slot.pool] { p->run(); })) {
+                slot.pool->fail_start(failed);
+            }
             register_stop_at_exit();
         }
     }

@@ -28,6 +28,9 @@ public:
     // started the pool ends the loops it started, joins their threads, keeps the error for
     // start_result() and returns.
     void run();
+    // For a pool whose runner could not start (run() is never called): start_result() gives
+    // `failed`, the loops never run and stop or shutdown return at once.
+    void fail_start(std::error_code failed);
     void stop();
     // Ends the loops at once: queued handlers and pending timers are abandoned, and the
     // call waits until run() has joined its threads (it does not wait when made from one

@@ -61,6 +61,7 @@ public:
             // After the last start nothing of this awaiter may be touched: that start may
             // already have finished every child and resumed the awaiting task.
             child.start([this, i, n, local = std::move(local)](Try<T>&& result) {
+                static_cast<void>(n);  // read only where a signal is raised
                 output_[i] = std::move(result);
                 auto signal = signal_;
                 std::size_t before = count_.fetch_sub(1, std::memory_order_acq_rel);

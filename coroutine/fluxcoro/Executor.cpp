@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "coroutine/coro_io/thread_start.h"
+
 namespace fluxcoro {
 
 const ScheduleOptions& ScheduleOptions::defaultOptions() noexcept {
@@ -29,7 +31,7 @@ IOExecutor* Executor::getIOExecutor() { throw std::logic_error("Not implemented"
 void Executor::schedule(Func func, Duration dur) { schedule(func, dur, 7, nullptr); }
 
 void Executor::schedule(Func func, Duration dur, uint64_t /*hint*/, Slot* slot) {
-    std::thread([this, func = std::move(func), dur, slot]() mutable {
+    auto waitThenSchedule = [this, func = std::move(func), dur, slot]() mutable {
         auto promise = std::make_unique<std::promise<void>>();
         auto future = promise->get_future();
         bool alreadyCanceled = false;
@@ -41,7 +43,14 @@ void Executor::schedule(Func func, Duration dur, uint64_t /*hint*/, Slot* slot) 
             future.wait_for(dur);
         }
         schedule(func);
-    }).detach();
+    };
+    std::thread waiter;
+    if (coro_io::start_thread(waiter, waitThenSchedule)) {  // a copy: the one here stays whole
+        // No thread for the wait: the caller waits, so the call still comes at its time.
+        waitThenSchedule();
+        return;
+    }
+    waiter.detach();
 }
 
 }  // namespace fluxcoro

@@ -153,6 +153,24 @@ TEST(DynamicManagerExpiry, NoLoopWhileTheMaximumAgeIsZeroAndDestructionEndsARunn
     local.reset();  // returns: the waiting loop is cancelled and its event loop stops
 }
 
+// A stopped expiry loop has ended and never starts again, whoever asks for it later; a
+// manager whose loop never started is only marked stopped.
+TEST(DynamicManagerExpiry, AStoppedLoopHasEndedAndNeverStartsAgain) {
+    for (const bool startedFirst : {true, false}) {
+        SCOPED_TRACE(startedFirst ? "stopped while running" : "stopped before its start");
+        auto local = std::make_unique<dynamic_metric_manager<IdleLoopTag>>();
+        if (startedFirst) {
+            EXPECT_FALSE(local->clean_label_expired());
+            EXPECT_TRUE(local->expiry_loop_running());
+        }
+        local->stop_expiry_loop();
+        EXPECT_FALSE(local->expiry_loop_running());
+        EXPECT_FALSE(local->clean_label_expired());
+        EXPECT_FALSE(local->expiry_loop_running());
+        local->stop_expiry_loop();  // once is enough; a second stop changes nothing
+    }
+}
+
 struct MetricFilter : testing::Test {
     std::shared_ptr<metric_t> plain = std::make_shared<counter_t>("wiraxsdk_bucket_read", "h");
     std::shared_ptr<metric_t> labelled = std::make_shared<metric_t>(

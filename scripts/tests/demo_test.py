@@ -12,6 +12,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -179,6 +180,55 @@ class DemoTest(unittest.TestCase):
                             os.remove(pause)
                     self.assertEqual(demo.returncode, 130, out)
                     self.assertEqual(os.listdir(tmp), [], "files left behind\n" + out)
+
+    def test_ctrl_cs_while_the_work_folder_is_removed_leave_nothing_behind(self):
+        # A held Ctrl-C, one SIGINT to the whole group every millisecond, from before the
+        # removal of the work folder until the demo has ended; the folder is made large enough
+        # that the removal takes a while.
+        with tempfile.TemporaryDirectory() as bin_dir, tempfile.TemporaryDirectory() as hook_dir, \
+                tempfile.TemporaryDirectory() as tmp:
+            pause = os.path.join(hook_dir, "pause")
+            env = dict(os.environ, TMPDIR=tmp, WIRAXFSCK=self.fake_tool(bin_dir, "exit 0"),
+                       WIRAX_DEMO_CLEANUP_PAUSE=pause)
+            demo = subprocess.Popen(["bash", DEMO], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                    text=True, start_new_session=True,
+                                    preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+            try:
+                while not os.path.exists(pause):
+                    self.assertIsNone(demo.poll(), "the demo ended before its clean-up paused")
+                    time.sleep(0.02)
+                (work,) = os.listdir(tmp)
+                for d in range(100):
+                    folder = os.path.join(tmp, work, "filler", str(d))
+                    os.makedirs(folder)
+                    for f in range(300):
+                        open(os.path.join(folder, str(f)), "w").close()
+                stop = threading.Event()
+
+                def hold_ctrl_c():
+                    while not stop.is_set():
+                        try:
+                            os.killpg(demo.pid, signal.SIGINT)
+                        except ProcessLookupError:
+                            return
+                        time.sleep(0.001)
+
+                holder = threading.Thread(target=hold_ctrl_c)
+                holder.start()
+                try:
+                    os.remove(pause)
+                    out, _ = demo.communicate(timeout=120)
+                finally:
+                    stop.set()
+                    holder.join()
+            finally:
+                if demo.poll() is None:
+                    os.killpg(demo.pid, signal.SIGKILL)
+                    demo.wait()
+                if os.path.exists(pause):
+                    os.remove(pause)
+            self.assertEqual(demo.returncode, 130, out)
+            self.assertEqual(os.listdir(tmp), [], "files left behind\n" + out)
 
 
 if __name__ == "__main__":

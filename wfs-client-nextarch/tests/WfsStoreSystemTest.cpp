@@ -24,6 +24,7 @@
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
+#include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-store/core/WdoAsyncCall.h"
 #include "wirax-store/core/WdoIOOperation.h"
 #include "wirax-store/core/WdoLoginUser.h"
@@ -94,6 +95,41 @@ protected:
         return std::regex_search(reply.body, m, count) ? std::stoi(m[1]) : 0;
     }
 };
+
+// The object store of the namespace's data cleans temporary files as the namespace store is
+// told to: with the cleaner off here it starts no cleaner thread either, unless its own key
+// says otherwise.
+TEST_F(WfsStoreSystemTest, TheDataObjectStoreFollowsTheTemporaryFileCleanerSetting) {
+    static int run = 0;
+    struct Case {
+        std::map<std::string, std::string> keys;
+        const char* expected;  // the data object store's value; nullptr: none set (its default)
+    };
+    const Case cases[] = {
+        {{{"fs.tqr.tmp.data.cleaner.enable", "false"}}, "0"},
+        {{{"fs.tqr.tmp.data.cleaner.enable", "false"}, {"fs.kvy.tmp.data.cleaner.enable", "true"}}, "true"},
+        {{{"fs.tqr.tmp.data.cleaner.enable", "true"}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        auto keys = c.keys;
+        keys["test.cleaner.run"] = std::to_string(++run);
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        auto s = store(config(keys), ctx);
+        ASSERT_TRUE(s) << (ctx->getStatus()->message ? *ctx->getStatus()->message : "");
+        auto handle = std::make_shared<WfsStoreHandleCtx>();
+        auto objects = s->getWfsStoreContext()->getWdcStoreConfig(handle, nullptr);
+        ASSERT_TRUE(objects);
+        const auto& all = objects->getAll();
+        const auto found = all.find("fs.kvy.tmp.data.cleaner.enable");
+        if (c.expected == nullptr) {
+            EXPECT_EQ(found, all.end());
+        } else {
+            ASSERT_NE(found, all.end());
+            EXPECT_EQ(found->second, c.expected);
+        }
+    }
+}
 
 TEST_F(WfsStoreSystemTest, StoreStartsAgainstTheServiceAndIsShared) {
     // Stores are kept for the process, one per configuration: a key of this run's own makes

@@ -5,6 +5,8 @@
 // Both start once for the suite and are reset before each case; each case gets its own
 // configuration directory, which the program finds through WIRAXSDK_CONF_DIR.
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,24 +40,35 @@ struct ProgramRun {
     }
 };
 
-// The address checker reserves its shadow memory up front, far beyond any address-space limit
-// a test could set: a program built with it runs without the limit, and a case that needs the
-// limit to make something fail is not built with it.
-#if defined(__SANITIZE_ADDRESS__)
-#define WIRAX_TOOL_UNDER_ADDRESS_CHECKER 1
+// The address and thread checkers reserve their shadow memory up front, far beyond any
+// address-space limit a test could set, and the thread checker's own thread needs a thread a
+// process limit may not give: a program built with either runs without the limits, and a case
+// that needs a limit to make something fail is not built with them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define WIRAX_TOOL_UNDER_CHECKER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define WIRAX_TOOL_UNDER_ADDRESS_CHECKER 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define WIRAX_TOOL_UNDER_CHECKER 1
 #endif
 #endif
+
+// The user a run under a process limit runs as when the tests run as root, whom the limit
+// does not hold: "nobody", whom every system names (the program needs a user name).
+inline uid_t limitedUser() {
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody != nullptr ? nobody->pw_uid : 65534;
+}
 
 // Runs the program with `words` after argv[0] and the extra environment `env`, and collects
 // its standard output and exit status (-1 when it did not exit normally). With a limit, a
 // program still running after that many seconds is ended by SIGALRM (exit -1). With an
-// address-space limit, a program that tries to take more memory fails its allocation.
+// address-space limit, a program that tries to take more memory fails its allocation; with a
+// process limit (the threads of every process of its user), a thread beyond it fails to
+// start; RLIM_INFINITY sets none but runs as a limited run does. As root a run with a process
+// limit is that of limitedUser(), which must be able to use the run's files.
 inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
                                const std::map<std::string, std::string>& env = {}, const char* argv0 = WIRAXFSCK_BINARY,
-                               unsigned limitSeconds = 0, rlim_t addressSpaceBytes = 0) {
+                               unsigned limitSeconds = 0, rlim_t addressSpaceBytes = 0, rlim_t processLimit = 0) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
     // Standard error goes to a file, read once the program has ended: two pipes read one
@@ -72,17 +85,32 @@ inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
     std::vector<char*> argv;
     for (auto& word : all) argv.push_back(word.data());
     argv.push_back(nullptr);
+#ifndef WIRAX_TOOL_UNDER_CHECKER
+    const uid_t user = processLimit > 0 && ::geteuid() == 0 ? limitedUser() : 0;  // looked up before the fork
+#endif
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(pipeFds[1], STDOUT_FILENO);
         ::dup2(::fileno(errFile), STDERR_FILENO);
         for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
         if (limitSeconds > 0) ::alarm(limitSeconds);  // kept across execv
-#ifndef WIRAX_TOOL_UNDER_ADDRESS_CHECKER
+#ifndef WIRAX_TOOL_UNDER_CHECKER
+        if (processLimit > 0) {
+            if (user != 0) {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(user)) != 0 || ::setuid(user) != 0) {
+                    _exit(126);
+                }
+            }
+            const rlimit limit{processLimit, processLimit};
+            if (processLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(126);
+        }
         if (addressSpaceBytes > 0) {
             const rlimit limit{addressSpaceBytes, addressSpaceBytes};
-            ::setrlimit(RLIMIT_AS, &limit);
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
         }
+#else
+        static_cast<void>(addressSpaceBytes);
+        static_cast<void>(processLimit);
 #endif
         ::execv(WIRAXFSCK_BINARY, argv.data());
         _exit(127);

@@ -210,7 +210,7 @@ TEST_F(WfsMigInfoProgramTest, EveryCountAtItsBoundRuns) {
     }
 }
 
-#ifndef WIRAX_TOOL_UNDER_ADDRESS_CHECKER
+#ifndef WIRAX_TOOL_UNDER_CHECKER
 // A machine that cannot give the executor pool its threads (here the address space holds far
 // fewer than 1024 stacks) ends the command with one error line naming the count and the
 // setting, and exit status 1, on every transport; the pool's default size runs under the

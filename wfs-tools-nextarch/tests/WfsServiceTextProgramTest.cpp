@@ -291,9 +291,13 @@ std::string otherToken(int form) { return "OtHeRtOk" + std::to_string(form) + "n
 std::string echoedForms() {
     const std::string secret = kHeldSecret;
     const std::string token = kHeldToken;
-    const auto jsonEscaped = [](std::string text) {
-        for (size_t at = 0; (at = text.find('/', at)) != std::string::npos; at += 2) text.insert(at, "\\");
-        return text;
+    const auto jsonEscaped = [](const std::string& text) {
+        std::string out;
+        for (const char c : text) {
+            if (c == '/') out += '\\';
+            out += c;
+        }
+        return out;
     };
     const auto xmlEscaped = [](const std::string& text) {
         std::string out;

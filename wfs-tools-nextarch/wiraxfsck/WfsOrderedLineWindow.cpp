@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "coroutine/coro_io/thread_start.h"
+
 namespace {
 
 // The walking thread, once the window is full, waits until half of the lines held beyond
@@ -137,12 +139,42 @@ void WfsOrderedLineWindow::submit(std::string key, Work work) {
     // a new worker while fewer than `running` exist; else the first worker to finish.
     const bool wake = idleWorkers >= waiting.size();
     if (!wake && workers.size() < running) {
-        workers.emplace_back([this] { workerLoop(); });
+        std::thread worker;
+        if (coro_io::start_thread(worker, [this] { workerLoop(); })) {
+            if (workers.empty()) {
+                // No worker could start: the walking thread runs the line itself, so the walk
+                // goes on one line at a time.
+                runOnWalker(lock);
+                return;
+            }
+        } else {
+            workers.push_back(std::move(worker));
+        }
     }
     lock.unlock();
     if (wake) {
         workAvailable.notify_one();
     }
+}
+
+void WfsOrderedLineWindow::runOnWalker(std::unique_lock<std::mutex>& lock) {
+    auto line = std::move(waiting.back());
+    waiting.pop_back();
+    Work work = std::move(line->work);
+    line->work = nullptr;
+    lock.unlock();
+    Show show;
+    std::exception_ptr failure;
+    try {
+        show = work();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    work = nullptr;
+    lock.lock();
+    line->show = std::move(show);
+    line->failure = failure;
+    line->done = true;
 }
 
 void WfsOrderedLineWindow::submitStarted(std::string key, Start start) {

@@ -96,6 +96,9 @@ private:
     // Finished lines at the head, at most `limit`; with the lock.
     size_t finishedHead(size_t limit) const;
     void workerLoop();
+    // Runs the line just added to `waiting` on the walking thread (no worker could start);
+    // called and returning with the lock.
+    void runOnWalker(std::unique_lock<std::mutex>& lock);
     // Calls a started line's start; without the lock.
     void begin(const std::shared_ptr<Line>& line);
     // A started line has ended: marks it, wakes the walking thread if it waits for it, and

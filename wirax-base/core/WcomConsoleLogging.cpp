@@ -119,18 +119,22 @@ void WcomConsoleLogging::doLogInit(WcomLoggingConf conf) {
     registerLogMessageExitHook();
     auto sink = std::make_shared<console_sink>();
     std::shared_ptr<spdlog::logger> console;
-    if (conf.syncFlush) {
-        console = std::make_shared<spdlog::logger>("console_logger", sink);
-        console->flush_on(spdlog::level::debug);
-    } else {
+    std::shared_ptr<spdlog::details::thread_pool> pool;
+    if (!conf.syncFlush) {
         auto& registry = spdlog::details::registry::instance();
         std::lock_guard<std::recursive_mutex> lock(registry.tp_mutex());
-        auto pool = registry.get_tp();
+        pool = registry.get_tp();
         if (!pool) {
             pool = WcomLogLibrary::initThreadPool(kConsoleQueueSize, 1);
         }
+    }
+    if (pool) {
         console =
             std::make_shared<spdlog::async_logger>("console_logger", sink, pool, spdlog::async_overflow_policy::block);
+    } else {
+        // Synchronous as asked, or with no worker thread to spare.
+        console = std::make_shared<spdlog::logger>("console_logger", sink);
+        console->flush_on(spdlog::level::debug);
     }
     fallbackLogger = console;
     console->set_pattern(conf.pattern ? *conf.pattern : std::string("%L%m%d %H:%M:%S.%f %t %@] %v"),

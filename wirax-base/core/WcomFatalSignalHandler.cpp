@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "coroutine/coro_io/thread_start.h"
 #include "wirax-base/core/WcomFileUtil.h"
 
 #if __has_include(<backtrace.h>)
@@ -222,8 +223,19 @@ void WcomFatalSignalHandler::install() {
                 }
             }
             if (::pipe2(fatalFlushRequest, O_CLOEXEC) == 0 && ::pipe2(fatalFlushDone, O_CLOEXEC) == 0) {
-                fatalHelperPid = ::getpid();
-                std::thread(fatalFlushHelper).detach();
+                std::thread helper;
+                if (coro_io::start_thread(helper, fatalFlushHelper)) {
+                    // No thread to spare: a fatal signal is still reported, only without the
+                    // last flush of the logs.
+                    for (int* pipeFds : {fatalFlushRequest, fatalFlushDone}) {
+                        ::close(pipeFds[0]);
+                        ::close(pipeFds[1]);
+                        pipeFds[0] = pipeFds[1] = -1;
+                    }
+                } else {
+                    fatalHelperPid = ::getpid();
+                    helper.detach();
+                }
             }
         }
     }

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "coroutine/coro_io/thread_start.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomBackgroundServices.h"
@@ -149,10 +150,11 @@ bool WcomFileLogging::doLogInitInternal(const WcomLoggingConf& conf) {
     }
     ::close(fd);
 
-    WcomLogLibrary::initThreadPool(kQueueSize, 1);
+    // Without a worker thread to spare, the file log is written synchronously.
+    const bool worker = WcomLogLibrary::initThreadPool(kQueueSize, 1) != nullptr;
     logger.reset();
     const size_t maxFiles = static_cast<size_t>(conf.maxFiles < 0 ? 0 : conf.maxFiles);
-    if (conf.syncFlush) {
+    if (conf.syncFlush || !worker) {
         logger = spdlog::rotating_logger_mt("file_logger", *logName, maxFileSize(true), maxFiles, false);
         logger->flush_on(spdlog::level::debug);
     } else {
@@ -180,7 +182,11 @@ bool WcomFileLogging::doLogInitInternal(const WcomLoggingConf& conf) {
         // Never freed, so its stop may be entered: it ends with the program's other
         // background services, before main returns.
         if (WcomBackgroundServices::add([cleaner = logCleaner] { cleaner->stop(); }) != 0) {
-            logCleaner->start();
+            if (const std::error_code failed = logCleaner->start()) {
+                // The log still works; only its old files are not removed by this run.
+                LOG(WARNING) << coro_io::thread_start_failure("the log cleaner thread", failed)
+                             << "; old log files are not removed";
+            }
         }
     }
     return true;

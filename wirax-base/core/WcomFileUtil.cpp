@@ -297,8 +297,21 @@ bool WcomFileUtil::mkdirIfNotExists(const char* path, uint32_t mode) {
     if (fileUtilEmpty(path)) {
         return false;
     }
+    const std::error_code ec = makeDirectories(path, mode);
+    if (ec) {
+        LOG(WARNING) << "Failed to mkdir for " << path << ", err=" << ec.category().name() << ":" << ec.value()
+                     << ", errMsg " << ec.message();
+        return false;
+    }
+    return true;
+}
+
+std::error_code WcomFileUtil::makeDirectories(const char* path, uint32_t mode) {
+    if (fileUtilEmpty(path)) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
     if (fs::exists(fs::status(path))) {
-        return true;
+        return {};
     }
     // Each missing folder, parents included, is made by mkdir with `mode`, so that the
     // umask applies to every one of them; a folder already there keeps its mode.
@@ -317,12 +330,10 @@ bool WcomFileUtil::mkdirIfNotExists(const char* path, uint32_t mode) {
         ec.assign(failure == EEXIST ? ENOTDIR : failure, std::generic_category());
         break;
     }
-    if (ec) {
-        LOG(WARNING) << "Failed to mkdir for " << path << ", err=" << ec.category().name() << ":" << ec.value()
-                     << ", errMsg " << ec.message();
-        return false;
+    if (!ec && !fs::exists(fs::status(path))) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
     }
-    return fs::exists(fs::status(path));
+    return ec;
 }
 
 int WcomFileUtil::removeDir(const char* path) {

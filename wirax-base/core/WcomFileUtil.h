@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // Class-level operations on the local file system: descriptor IO whose failures are
@@ -47,6 +48,8 @@ public:
     // True when something exists at the path; otherwise creates the directory and each
     // missing parent with `mode` less the umask. Folders already there are not changed.
     static bool mkdirIfNotExists(const char* path, uint32_t mode);
+    // The same, giving the reason a folder could not be made (empty when the path is a folder).
+    static std::error_code makeDirectories(const char* path, uint32_t mode);
     // Removes a directory tree without following links; 0 unless the top cannot be opened.
     static int removeDir(const char* path);
 

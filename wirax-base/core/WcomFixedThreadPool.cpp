@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "coroutine/coro_io/thread_start.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 
@@ -22,20 +23,21 @@ WcomFixedThreadPool::~WcomFixedThreadPool() {
 const char* WcomFixedThreadPool::nameText() const { return name_ ? name_->c_str() : kWcomNullText; }
 
 void WcomFixedThreadPool::start() {
-    try {
-        threads_.reserve(static_cast<std::size_t>(std::max(threadCount_, 0)));
-        for (int i = 0; i < threadCount_; ++i) {
-            threads_.push_back(std::make_shared<std::thread>(&WcomFixedThreadPool::loop, queue_));
+    threads_.reserve(static_cast<std::size_t>(std::max(threadCount_, 0)));
+    for (int i = 0; i < threadCount_; ++i) {
+        auto thread = std::make_shared<std::thread>();
+        if (const std::error_code failed = coro_io::start_thread(*thread, [queue = queue_] { loop(queue); })) {
+            // The process could not start another thread (its address space or its thread
+            // limit is spent): the pool works with the workers it has, and with none each task
+            // runs on the thread that submits it, rather than wait in a queue no worker takes.
+            LOG(ERROR) << "Thread pool " << nameText() << " started " << threads_.size() << " of " << threadCount_
+                       << " threads: " << failed.message();
+            if (threads_.empty()) {
+                queue_->stop();
+            }
+            break;
         }
-    } catch (const std::exception& e) {
-        // The process could not start another thread (its address space or its thread limit
-        // is spent): the pool works with the workers it has, and with none each task runs on
-        // the thread that submits it, rather than wait in a queue no worker takes.
-        LOG(ERROR) << "Thread pool " << nameText() << " started " << threads_.size() << " of " << threadCount_
-                   << " threads: " << e.what();
-        if (threads_.empty()) {
-            queue_->stop();
-        }
+        threads_.push_back(std::move(thread));
     }
     stopped_ = false;
 }

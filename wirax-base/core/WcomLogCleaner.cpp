@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "coroutine/coro_io/thread_start.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +64,7 @@ WcomLogCleaner::WcomLogCleaner(const std::string& logDir, const std::string& nam
 
 WcomLogCleaner::~WcomLogCleaner() { impl->stop(); }
 
-void WcomLogCleaner::start() { impl->start(); }
+std::error_code WcomLogCleaner::start() { return impl->start(); }
 
 void WcomLogCleaner::stop() { impl->stop(); }
 
@@ -78,11 +79,11 @@ WcomLogCleanerImpl::~WcomLogCleanerImpl() {
     }
 }
 
-void WcomLogCleanerImpl::start() {
+std::error_code WcomLogCleanerImpl::start() {
     if (workerThread.joinable()) {
-        return;
+        return {};
     }
-    workerThread = std::thread([self = shared_from_this()] { self->workThread(); });
+    return coro_io::start_thread(workerThread, [self = shared_from_this()] { self->workThread(); });
 }
 
 void WcomLogCleanerImpl::stop() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
 class WcomLogCleanerImpl;
@@ -25,7 +26,8 @@ public:
     WcomLogCleaner(const WcomLogCleaner&) = delete;
     WcomLogCleaner& operator=(const WcomLogCleaner&) = delete;
 
-    void start();
+    // The reason when its thread could not start (then nothing is cleaned).
+    std::error_code start();
     void stop();
     // One pass over the directory; false when the directory is missing or not a directory.
     bool runOnce();
@@ -39,7 +41,7 @@ public:
     WcomLogCleanerImpl(const std::string& logDir, const std::string& namePrefix);
     ~WcomLogCleanerImpl();
 
-    void start();
+    std::error_code start();
     void stop();
     void workThread();
     bool runOnce();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -42,8 +43,13 @@ void WcomLogLibrary::watchRegistry() {
 
 std::shared_ptr<spdlog::details::thread_pool> WcomLogLibrary::initThreadPool(size_t queueSize, size_t threads) {
     watchRegistry();
-    auto pool =
-        std::make_shared<spdlog::details::thread_pool>(queueSize, threads, [] { logLibraryWorkerThread = true; });
+    std::shared_ptr<spdlog::details::thread_pool> pool;
+    try {
+        pool =
+            std::make_shared<spdlog::details::thread_pool>(queueSize, threads, [] { logLibraryWorkerThread = true; });
+    } catch (const std::system_error&) {
+        return nullptr;  // the library could not start its worker
+    }
     spdlog::details::registry::instance().set_tp(pool);
     return pool;
 }

@@ -29,7 +29,8 @@ public:
     static void watchRegistry();
 
     // Creates a thread pool whose workers are known as logging workers and makes it the
-    // library's pool, replacing any earlier one.
+    // library's pool, replacing any earlier one. Null (nothing replaced) when a worker could
+    // not start: the caller then logs without one, synchronously.
     static std::shared_ptr<spdlog::details::thread_pool> initThreadPool(size_t queueSize, size_t threads);
     // True on a worker of a pool made by `initThreadPool`.
     static bool onLogWorker();

@@ -11,6 +11,7 @@
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
+#include "coroutine/coro_io/thread_start.h"
 #include "wirax-base/core/WcomBackgroundServices.h"
 #include "wirax-base/core/WcomBackgroundTask.h"
 
@@ -47,7 +48,15 @@ struct WcomTaskRuntime::Pool {
     explicit Pool(int workers) : queue(workers), keepRunning(asio::make_work_guard(queue)) {
         threads.reserve(static_cast<std::size_t>(workers));
         for (int i = 0; i < workers; ++i) {
-            threads.emplace_back([this] { queue.run(); });
+            std::thread worker;
+            if (const std::error_code failed = coro_io::start_thread(worker, [this] { queue.run(); })) {
+                // The pool works with the workers it has; with none it takes no work at all.
+                if (threads.empty()) {
+                    noWorker = failed;
+                }
+                break;
+            }
+            threads.push_back(std::move(worker));
         }
     }
     // Every job accepted runs before the workers end (run() returns once no job is left).
@@ -73,6 +82,7 @@ struct WcomTaskRuntime::Pool {
     asio::io_context queue;
     asio::executor_work_guard<asio::io_context::executor_type> keepRunning;
     std::vector<std::thread> threads;
+    std::error_code noWorker;  // why no worker started; empty when one did
     // Posting takes it shared; shutdown takes it exclusively, so no post slips in after the
     // pool started to join.
     std::shared_mutex gate;
@@ -127,11 +137,13 @@ WcomTaskRuntime::~WcomTaskRuntime() {
     static_cast<void>(pool_.release());
 }
 
+std::error_code WcomTaskRuntime::workerFailure() const { return pool_->noWorker; }
+
 bool WcomTaskRuntime::onOwnWorker() const { return tlsRunningFor == this; }
 
 bool WcomTaskRuntime::post(std::function<void()> job) {
-    if (!job || !pool_->inMakingProcess()) {
-        return false;  // in a forked child no worker would ever run it
+    if (!job || !pool_->inMakingProcess() || pool_->threads.empty()) {
+        return false;  // in a forked child, or with no worker, nothing would ever run it
     }
     std::shared_lock<std::shared_mutex> gate(pool_->gate);
     if (shutdown_.load(std::memory_order_acquire)) {

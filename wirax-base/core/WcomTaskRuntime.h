@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 class WcomBackgroundTask;
 
@@ -25,11 +26,16 @@ public:
     static int getConcurrency();
 
     // Starts body on a worker and returns its handle, or nullptr with an errno-style code
-    // in *error (EAGAIN once the runtime has shut down, EINVAL for an empty body). A task
+    // in *error (EAGAIN once the runtime has shut down or when it has no worker, EINVAL for an
+    // empty body). A task
     // stopped before it began never runs its body.
     std::shared_ptr<WcomBackgroundTask> start(std::function<void()> body, int* error = nullptr);
-    // Runs job on a worker; false when the runtime has shut down (job is not run).
+    // Runs job on a worker; false when the runtime has shut down or has no worker (job is not
+    // run).
     bool post(std::function<void()> job);
+    // Why none of the workers could start (then every start and post is refused with EAGAIN);
+    // empty when the pool has workers.
+    std::error_code workerFailure() const;
 
     // Refuses new work, then waits for every accepted task and job to finish; true once shut
     // down. Refused (false, nothing changes) on one of the runtime's own workers, which would

@@ -11,6 +11,7 @@
 #include <exception>
 #include <system_error>
 
+#include "coroutine/coro_io/thread_start.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 
@@ -77,16 +78,21 @@ int64_t WcomTmpfileCleaner::getMinAgeHoursOf(const std::string& dir) {
     return it == tmpDirs.end() ? 0 : it->second;
 }
 
-void WcomTmpfileCleaner::start() {
+std::error_code WcomTmpfileCleaner::start() {
     std::shared_ptr<WcomTmpfileCleaner> self;
     try {
         self = shared_from_this();
     } catch (const std::bad_weak_ptr&) {
         LOG(WARNING) << "Temp file cleaner must be held by a shared pointer before start";
-        return;
+        return std::make_error_code(std::errc::invalid_argument);
     }
-    workerThread = std::make_shared<std::thread>(&WcomTmpfileCleaner::workThread, std::move(self));
+    auto thread = std::make_shared<std::thread>();
+    if (const std::error_code failed = coro_io::start_thread(*thread, [self] { self->workThread(); })) {
+        return failed;
+    }
+    workerThread = std::move(thread);
     workerThread->detach();
+    return {};
 }
 
 void WcomTmpfileCleaner::stop() { stopRequested.store(true); }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -32,7 +33,8 @@ public:
     void addDir(const std::shared_ptr<std::string>& dir, int64_t minAgeHours);
     void addDirs(const std::shared_ptr<std::vector<std::shared_ptr<std::string>>>& dirs, int64_t minAgeHours);
 
-    void start();
+    // The reason when its thread could not start (then nothing is cleaned).
+    std::error_code start();
     // The worker notices within 100 ms while it waits; a pass under way runs to its end.
     void stop();
 

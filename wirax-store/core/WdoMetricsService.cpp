@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 
+#include "coroutine/coro_io/thread_start.h"
 #include "metric/counter.h"
 #include "metric/dynamic_counter.h"
 #include "metric/json_writer.h"
@@ -82,8 +83,11 @@ WdoStatus WdoMetricsService::init(const WdoMetricsSettings& s) {
         return {};
     }
     std::lock_guard<std::mutex> lock(initMutex_);
-    if (started_.load() || !dumpRunning_.load()) {
-        return {};  // started before, or stopped for good
+    if (started_.load()) {
+        return startFailure_;  // started before: its outcome stands
+    }
+    if (!dumpRunning_.load()) {
+        return {};  // stopped for good
     }
     if (auto why = refusal(s); !why.empty()) {
         LOG(ERROR) << "WdoMetricsService not started: " << why;
@@ -94,6 +98,7 @@ WdoStatus WdoMetricsService::init(const WdoMetricsSettings& s) {
     stopEntry_ = WcomBackgroundServices::add([this] {
         stop();
         zdq::metric::stop_system_metric();
+        if (dynamicManager_) dynamicManager_->stop_expiry_loop();
     });
     if (stopEntry_ == 0) {
         LOG(INFO) << "WdoMetricsService not started: the process is ending";
@@ -108,22 +113,38 @@ WdoStatus WdoMetricsService::init(const WdoMetricsSettings& s) {
     logEnable_.store(s.logEnable);
     maxJsonSize_.store(s.maxJsonSize);
 
+    // A thread of the service that cannot start fails the service (and the command that
+    // starts it) with the reason; what did start ends with the stop entered above.
+    const auto failStart = [this](const char* what, const std::error_code& failed) {
+        startFailure_ = WdoStatus(WdoCode::InternalError, coro_io::thread_start_failure(what, failed));
+        LOG(ERROR) << "WdoMetricsService not started: " << startFailure_.message;
+        return startFailure_;
+    };
     // The process and system gauges: registered, read once at once and then every second.
-    start_system_metric();
+    if (const std::error_code failed = start_system_metric()) {
+        return failStart("the metrics sampling thread", failed);
+    }
 
     zdq_label_max_age.store(s.summaryMaxAge);
     zdq_label_check_expire_duration.store(kLabelCheckPeriodSeconds);
     systemManager_ = system_metric_manager::instance();
     staticManager_ = default_static_metric_manager::instance();
     dynamicManager_ = default_dynamic_metric_manager::instance();
+    if (const std::error_code failed = dynamicManager_->expiry_loop_failure()) {
+        return failStart("the metrics label-expiry thread", failed);
+    }
 
     registerStaticMetrics();
     registerDynamicMetrics();
     // Components report only once both registrations are complete.
     level_.store(s.level, std::memory_order_release);
 
-    startDumpThread();
-    startCleanThread();
+    if (const std::error_code failed = startDumpThread()) {
+        return failStart("the metrics dump thread", failed);
+    }
+    if (const std::error_code failed = startCleanThread()) {
+        return failStart("the metrics clean thread", failed);
+    }
     LOG(INFO) << "WdoMetricsService init Successfully with level=" << s.level << ", fileEnable=" << s.fileEnable
               << ", interval=" << s.interval << ", fileDir=" << s.fileDir << ", fileMappingDir=" << s.fileMappingDir
               << ", maxJsonSize=" << s.maxJsonSize << ", maxLabelSize=" << s.maxLabelSize
@@ -404,9 +425,9 @@ void WdoMetricsService::dumpJsonOnce() {
     if (files) files->log(text);
 }
 
-void WdoMetricsService::startDumpThread() {
+std::error_code WdoMetricsService::startDumpThread() {
     const auto s = settings();
-    if (!s.fileEnable) return;
+    if (!s.fileEnable) return {};
     auto files = std::make_shared<WdoMetricsRollingFileLogger>(s.fileDir, kFilePrefix, kMaxFileSize, s.maxFileCount,
                                                                s.fileMappingDir, kMaxDirAgeSeconds, s.pidEnable,
                                                                s.pidAppendEnable);
@@ -414,13 +435,13 @@ void WdoMetricsService::startDumpThread() {
         std::lock_guard<std::mutex> lock(filesMutex_);
         files_ = files;
     }
-    if (!files->init()) return;
-    dumpThread_ = std::thread([this] { dumpLoop(); });
+    if (!files->init()) return {};
+    return coro_io::start_thread(dumpThread_, [this] { dumpLoop(); });
 }
 
-void WdoMetricsService::startCleanThread() {
-    if (!settings().cleanEnable) return;
-    cleanThread_ = std::thread([this] { cleanLoop(); });
+std::error_code WdoMetricsService::startCleanThread() {
+    if (!settings().cleanEnable) return {};
+    return coro_io::start_thread(cleanThread_, [this] { cleanLoop(); });
 }
 
 void WdoMetricsService::dumpLoop() {

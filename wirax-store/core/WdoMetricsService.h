@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -160,13 +161,14 @@ private:
                    const std::vector<std::string>& labels, double value) const;
     zdq::metric::metric_list staticMetrics(bool withSystem) const;
     zdq::metric::metric_list dynamicMetrics() const;
-    void startDumpThread();
-    void startCleanThread();
+    std::error_code startDumpThread();
+    std::error_code startCleanThread();
     void dumpLoop();
     void cleanLoop();
 
     std::mutex initMutex_;
     std::atomic<bool> started_{false};
+    WdoStatus startFailure_;  // under initMutex_: the first start's failure, given to every later one
     mutable std::mutex settingsMutex_;
     WdoMetricsSettings settings_;
     std::atomic<bool> summaryEnable_{true};

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "coroutine/coro_io/thread_start.h"
 #include "wirax-base/core/WcomBackgroundTask.h"
 #include "wirax-base/core/WcomCountdownEvent.h"
 #include "wirax-base/core/WcomTaskRuntime.h"
@@ -118,9 +119,15 @@ int WdoOperationCall::doTask(std::shared_ptr<WdoOperationCall> self) {
     self->event = event;
     auto ctx = self->handleCtx;
     int error = 0;
-    auto task = WcomTaskRuntime::instance().start([self, ctx, event]() { runBody(self, ctx, event); }, &error);
+    auto& runtime = WcomTaskRuntime::instance();
+    auto task = runtime.start([self, ctx, event]() { runBody(self, ctx, event); }, &error);
     if (!task) {
-        setErrno(ctx, "start errno ", error);
+        if (const std::error_code failed = runtime.workerFailure(); failed && ctx) {
+            ctx->setError(WdoCode::InternalError, std::make_shared<std::string>(coro_io::thread_start_failure(
+                                                      "the task runtime's workers", failed)));
+        } else {
+            setErrno(ctx, "start errno ", error);
+        }
         event->signal(1);
         return error;
     }

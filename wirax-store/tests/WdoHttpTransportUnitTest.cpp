@@ -1088,8 +1088,9 @@ TEST_P(WdoHttpTransportResendTest, AnInterimHeadsFieldsStayOffAFailedResponse) {
 // each on a connection of its own, on every transport.
 TEST_P(WdoHttpTransportResendTest, NoConnectionKeptStillSendsEachRequest) {
     using wirax::testing::ScriptedHttpPeer;
-    ScriptedHttpPeer peer(
-        [](int n) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("r" + std::to_string(n))}}; });
+    ScriptedHttpPeer peer([](int n) {
+        return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer(std::string("r").append(std::to_string(n)))}};
+    });
     auto options = std::make_shared<WdoHttpClientOptions>();
     options->setHttpLib(GetParam());
     options->setRetryCount(1);
@@ -1102,7 +1103,7 @@ TEST_P(WdoHttpTransportResendTest, NoConnectionKeptStillSendsEachRequest) {
         auto response = std::make_shared<WdoHttpResponse>();
         c->sendRequest(request(peer.endpoint(), "/r", GET), response);
         ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
-        EXPECT_EQ(*response->getBody(), "r" + std::to_string(i));
+        EXPECT_EQ(*response->getBody(), std::string("r").append(std::to_string(i)));
     }
 }
 
@@ -1230,8 +1231,11 @@ TEST_P(WdoHttpTransportResendTest, AnIdentifyingFieldGivenTwiceWithAnotherValueI
 }
 
 // A peer that answers a write as soon as its head is in, before reading any of its body (as
-// a server refuses a body too large, or one without a length), and closes the connection at
-// once with the body unread. A GET is answered in full and its connection kept.
+// a server refuses a body too large, or one without a length), and then ends its side of the
+// connection. As a server does, it reads and drops what the client still sends until the
+// client closes: a close with the body unread would reset the connection, and the reset can
+// reach the client before the answer it sent. A GET is answered in full and its connection
+// kept.
 class EarlyAnswerPeer {
 public:
     explicit EarlyAnswerPeer(std::string answer) : answer_(std::move(answer)) {
@@ -1262,6 +1266,7 @@ private:
         struct Open {
             int fd;
             std::string data;
+            bool answered = false;  // what comes after the answer is read and dropped
         };
         std::vector<Open> open;
         while (!stop_) {
@@ -1282,6 +1287,7 @@ private:
                     o.fd = -1;
                     continue;
                 }
+                if (o.answered) continue;
                 o.data.append(chunk, static_cast<size_t>(got));
                 for (size_t end = o.data.find("\r\n\r\n"); o.fd >= 0 && end != std::string::npos;
                      end = o.data.find("\r\n\r\n")) {
@@ -1294,8 +1300,10 @@ private:
                     }
                     ++writes_;
                     ::send(o.fd, answer_.data(), answer_.size(), MSG_NOSIGNAL);
-                    ::close(o.fd);  // the body unread: the close resets the connection
-                    o.fd = -1;
+                    ::shutdown(o.fd, SHUT_WR);
+                    o.answered = true;
+                    o.data.clear();
+                    break;
                 }
             }
             std::erase_if(open, [](const Open& o) { return o.fd < 0; });

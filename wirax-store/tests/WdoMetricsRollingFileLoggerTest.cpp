@@ -1332,6 +1332,46 @@ TEST(MetricsDirectoryCleaner, CutsBackTheCutLinesOfWritersThatAreGoneInFoldersOf
 // A metrics folder in which the process-id folder cannot be made (a read-only mount, a folder
 // that takes no new entries): no metrics files, and an error line that names the folder and
 // the reason.
+// A metrics folder that cannot be used, in every layout, is an error-level line naming the
+// folder and the reason (the layouts that write one file need the folder to be there; the
+// process-id folders' layout makes it, parents included), and no files are written.
+TEST(MetricsFileLayout, AMetricsFolderThatCannotBeUsedIsAnErrorWithItsReason) {
+    Dirs dirs;
+    const std::string file = dirs.scratch.write("plain-file", "x\n");
+    const std::string me = programName();
+    ASSERT_FALSE(me.empty());
+    struct Case {
+        const char* name;
+        std::string dir;
+        bool pidEnable;
+        bool pidAppend;
+        std::string mapping;  // the mapping file's text
+        std::string line;     // the expected log line, after "error|"
+    };
+    const std::string underFile = file + "/metrics";
+    const std::string missing = dirs.scratch.path() + "/none";
+    const std::string unmatched = "server/svc/comp/no-such-program-xyz\n";
+    const Case cases[] = {
+        {"process-id folders under a regular file", underFile, true, true, "",
+         "Create metricsDirectory " + underFile + " failed: Not a directory, no metrics files"},
+        {"the mapped single file in a missing folder", missing, false, false, "server/svc/comp/" + me + "\n",
+         "Metrics directory " + missing + " cannot be used: No such file or directory, no metrics files"},
+        {"the process-id single file in a missing folder", missing, true, false, unmatched,
+         "Metrics directory " + missing + " cannot be used: No such file or directory, no metrics files"},
+        {"the process-id single file under a regular file", underFile, true, false, unmatched,
+         "Metrics directory " + underFile + " cannot be used: Not a directory, no metrics files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dirs.mapping(c.mapping);
+        LogCapture capture;
+        WdoMetricsRollingFileLogger logger(c.dir, "wiraxsdk", kBig, 16, dirs.conf, 86400, c.pidEnable, c.pidAppend);
+        EXPECT_FALSE(logger.init());
+        EXPECT_TRUE(capture.contains("error|" + c.line)) << capture.text();
+        EXPECT_FALSE(fs::exists(missing));
+    }
+}
+
 TEST(MetricsFileLayout, AProcessIdFolderThatCannotBeMadeIsAnErrorWithItsReason) {
     RollingDirs dirs;
     // A folder that takes no entries, for this user or for root alike: without write

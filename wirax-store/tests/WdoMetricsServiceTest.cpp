@@ -431,6 +431,29 @@ TEST(WdoMetricsServiceTest, AFullDumpBeyondTheJsonLimitFallsBackToTheBucketDump)
     }
 }
 
+// The program's end of its background services ends the dynamic metrics' label-expiry loop
+// too, which the service's start began, and no later start runs it again: nothing of the
+// service runs once the program's scope has ended. In a child process, as the end is for good.
+TEST(WdoMetricsServiceTest, TheEndOfTheBackgroundServicesEndsTheLabelExpiryLoop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            WdoMetricsSettings settings;
+            settings.level = 1;
+            settings.summaryMaxAge = 30;
+            auto service = std::make_shared<WdoMetricsService>();
+            const bool started = service->init(settings).isOk();
+            auto dynamics = zdq::metric::default_dynamic_metric_manager::instance();
+            const bool before = dynamics->expiry_loop_running();
+            WcomBackgroundServices::stopAll();
+            const bool after = dynamics->expiry_loop_running();
+            const bool again = zdq::metric::default_dynamic_metric_manager::instance()->expiry_loop_running();
+            std::fprintf(stderr, "started=%d before=%d after=%d again=%d\n", started, before, after, again);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "started=1 before=1 after=0 again=0");
+}
+
 // Stopping is for good: a dump asked for after the stop writes nothing, and a start after it
 // (or after the program has ended its background services) starts nothing, whenever the
 // stop came.

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "coroutine/coro_io/thread_start.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContextText.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
@@ -263,6 +264,9 @@ void WfsStoreContext::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_p
         return;
     }
     startCleanerService(ctx);
+    if (!ctx->isOk()) {
+        return;
+    }
     initUser(ctx);
     if (!ctx->isOk()) {
         return;
@@ -366,7 +370,7 @@ void WfsStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>
                              *ctx);
 }
 
-void WfsStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCtx>&) {
+void WfsStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
     const auto& c = *config_;
     // Temporary files go to a directory of this user's own under each configured one, so
     // neither the writers nor the cleaner ever act in a directory others can write to.
@@ -387,7 +391,13 @@ void WfsStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCt
             }
             VLOG(99) << "Tmp file cleaner enabled, start cleaner with min clean hour " << c.tmpDataCleanerMinHour;
             service.cleaner = std::make_shared<WcomTmpfileCleaner>(c.tmpDataCleanerMinHour, ctxText(kTmpFilePrefix));
-            service.worker = std::thread([started = service.cleaner] { started->workThread(); });
+            if (const std::error_code failed =
+                    coro_io::start_thread(service.worker, [started = service.cleaner] { started->workThread(); })) {
+                service.cleaner.reset();
+                ctx->setError(WdoCode::InternalError,
+                              coro_io::thread_start_failure("the temporary-file cleaner thread", failed).c_str());
+                return;
+            }
         }
         cleaner = service.cleaner;
     }

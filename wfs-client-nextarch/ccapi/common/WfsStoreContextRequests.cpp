@@ -295,6 +295,12 @@ std::shared_ptr<WdcStoreConfig> WfsStoreContext::getWdcStoreConfig(const std::sh
             return nullptr;
         }
     }
+    // The object store of this namespace's data cleans temporary files as the namespace store
+    // is told to, unless its own key says otherwise: with the cleaner off here, no cleaner
+    // thread starts for it either.
+    if (!c.tmpDataCleanerEnable && !wdc->getAll().contains("fs.kvy.tmp.data.cleaner.enable")) {
+        wdc->setBool("fs.kvy.tmp.data.cleaner.enable", false);
+    }
     wdc->setString("fs.kvy.http.impl", c.httpImpl);
     wdc->setInt32("fs.kvy.max.connections.per.host", c.maxConnectionsPerHost);
     wdc->setInt32("fs.kvy.retry.count", c.retryCount);

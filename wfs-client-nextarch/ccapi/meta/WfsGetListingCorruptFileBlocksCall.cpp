@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "coroutine/coro_io/thread_start.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
@@ -103,16 +104,24 @@ void WfsGetListingCorruptFileBlocksCall::execute(std::shared_ptr<WdoStoreHandleC
         const auto store = handle->getWfsStoreSystem();
         const auto context = handle->getWfsStoreContext();
         const auto io = handle->getWfsIOContext();
+        const auto checkAll = [this, entries, checks, next, store, context, io, n] {
+            for (uint64_t i = next->fetch_add(1); i < n; i = next->fetch_add(1)) {
+                // Each entry on its own handle: one entry's failure is no one else's.
+                auto own = std::make_shared<WfsStoreHandleCtx>(store, context, io);
+                (*checks)[i] = isFileBlocksOk(own, (*entries)[i]);
+            }
+        };
         std::vector<std::thread> threads;
         threads.reserve(workers);
         for (size_t w = 0; w < workers; ++w) {
-            threads.emplace_back([this, entries, checks, next, store, context, io, n] {
-                for (uint64_t i = next->fetch_add(1); i < n; i = next->fetch_add(1)) {
-                    // Each entry on its own handle: one entry's failure is no one else's.
-                    auto own = std::make_shared<WfsStoreHandleCtx>(store, context, io);
-                    (*checks)[i] = isFileBlocksOk(own, (*entries)[i]);
-                }
-            });
+            std::thread thread;
+            if (coro_io::start_thread(thread, checkAll)) {
+                break;  // the checks go on with the threads that started
+            }
+            threads.push_back(std::move(thread));
+        }
+        if (threads.empty()) {
+            checkAll();  // no thread could start: this one checks every entry
         }
         for (auto& thread : threads) {
             thread.join();

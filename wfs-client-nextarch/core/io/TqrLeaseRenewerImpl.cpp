@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "coroutine/coro_io/thread_start.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
@@ -48,8 +49,13 @@ void TqrLeaseRenewerImpl::StartRenew(const std::shared_ptr<WfsStoreSystem>& fs,
         if (thread_.joinable()) thread_.join();
         stop_.store(false);
         const sigset_t old = ThreadBlockSignal();
-        thread_ = std::thread(&TqrLeaseRenewerImpl::renewer, this);
+        const std::error_code failed = coro_io::start_thread(thread_, [this] { renewer(); });
         ThreadUnBlockSignal(old);
+        if (failed) {
+            // Like a failed renewal: logged, and tried again by the next stream that opens.
+            stop_.store(true);
+            LOG(ERROR) << coro_io::thread_start_failure("the lease renewer thread", failed);
+        }
     }
 }
 

@@ -12,7 +12,6 @@ WfsDataChecksumWriter::WfsDataChecksumWriter(std::shared_ptr<WfsStoreConfig> con
                                              std::shared_ptr<WfsHttpOptions> options)
     : config_(std::move(config)),
       service_(std::move(service)),
-      generationStamp_(generationStamp),
       checksumPath_(std::make_shared<std::string>((dataPath ? *dataPath : std::string()) + "_" +
                                                   std::to_string(generationStamp) + ".meta")),
       options_(std::move(options)),

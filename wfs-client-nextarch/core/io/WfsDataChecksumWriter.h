@@ -35,7 +35,6 @@ private:
 
     std::shared_ptr<WfsStoreConfig> config_;
     std::shared_ptr<WfsCloudBackendService> service_;
-    int64_t generationStamp_;
     std::shared_ptr<std::string> checksumPath_;
     std::shared_ptr<WfsFileWriter> uploader_;
     std::shared_ptr<WfsHttpOptions> options_;

@@ -59,7 +59,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::init(const std::shared_ptr<std::string
     if (!ctx->isOk() || !store) {
         auto status = ctx->getStatus();
         LOG(ERROR) << "failed to init kvy store service, " << wcomOrNull(status ? status->message : nullptr);
-        return WfsStatus::Corruption("failed to init kvy store service, please check your configuration.");
+        return WfsKvyBackendFrame::storeNotStarted(status);
     }
     storeContext = store->getStoreContext();
     std::string configured;

@@ -32,6 +32,15 @@ public:
         auto status = ctx->getStatus();
         return status && status->message ? *status->message : std::string(none);
     }
+    // The object store could not be set up: a service of it that could not start (an
+    // internal error, whose message names what and why) keeps its code and message; any other
+    // failure is one of the configuration.
+    static std::shared_ptr<WfsStatus> storeNotStarted(const std::shared_ptr<WdoStatus>& status) {
+        if (status && status->code == WdoCode::InternalError && status->message) {
+            return std::make_shared<WfsStatus>(status->code, *status->message);
+        }
+        return WfsStatus::Corruption("failed to init kvy store service, please check your configuration.");
+    }
     // A record or call the store cannot build.
     static std::shared_ptr<WfsStatus> notBuilt(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
         return WfsStatus::InvalidArgument(message(ctx, ""));

@@ -1,4 +1,5 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyFileInputStream.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 
@@ -56,7 +57,7 @@ public:
         store = WdoStoreService::getInstance()->getRepository()->getStore(ctx, config);
         if (!ctx->isOk() || !store) {
             LOG(ERROR) << "failed to init kvy store service, " << contextMessage(ctx);
-            return WfsStatus::Corruption("failed to init kvy store service, please check your configuration.");
+            return WfsKvyBackendFrame::storeNotStarted(ctx->getStatus());
         }
         objects = store->getObjectOperation();
         if (!objects) {

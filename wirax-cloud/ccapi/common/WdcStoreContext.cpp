@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "coroutine/coro_io/thread_start.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomBackgroundServices.h"
 #include "wirax-base/core/WcomPrivateTmpDirs.h"
@@ -231,6 +232,9 @@ void WdcStoreContext::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_p
         return;
     }
     startCleanerService(ctx);
+    if (!ctx->isOk()) {
+        return;
+    }
     initCapSet(ctx);
     startMetrics(ctx);
     if (!ctx->isOk()) {
@@ -286,7 +290,7 @@ void WdcStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>
                              *ctx);
 }
 
-void WdcStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCtx>&) {
+void WdcStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
     const auto& c = *config_;
     if (!c.tmpDataCleanerEnable) {
         VLOG(99) << " Disabled tmp file cleaner thread.";
@@ -305,7 +309,13 @@ void WdcStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCt
             }
             service.cleaner =
                 std::make_shared<WcomTmpfileCleaner>(static_cast<int32_t>(hours), OBJECT_WRITER_TMP_FILE_PREFIX);
-            service.worker = std::thread([started = service.cleaner] { started->workThread(); });
+            if (const std::error_code failed =
+                    coro_io::start_thread(service.worker, [started = service.cleaner] { started->workThread(); })) {
+                service.cleaner.reset();
+                ctx->setError(WdoCode::InternalError,
+                              coro_io::thread_start_failure("the temporary-file cleaner thread", failed).c_str());
+                return;
+            }
         }
         cleaner = service.cleaner;
     }

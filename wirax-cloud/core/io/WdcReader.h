@@ -17,7 +17,7 @@ class WdcStoreConfig;
 // otherwise). The position, bounds and end-of-file answers are the positioned reader's; this
 // class keeps the store layer's result conventions (-1 bytes after a failed sequential read,
 // no count after a failed positional one) and its own refusal texts. One thread at a time.
-class WdcReader : public WdoReader {
+class WdcReader final : public WdoReader {
 public:
     struct Options {
         std::shared_ptr<WdcObjectHttpOptions> objectHttpOptions;

@@ -21,7 +21,7 @@ class WdcStoreConfig;
 // explicit flush the stream cannot do is reported (4001), so no caller takes it for a
 // durable flush; the periodic flush inside a write does not fail the write for that. One
 // thread at a time.
-class WdcWriter : public WdoWriter {
+class WdcWriter final : public WdoWriter {
 public:
     struct Options {
         std::shared_ptr<WdcObjectHttpOptions> objectHttpOptions;

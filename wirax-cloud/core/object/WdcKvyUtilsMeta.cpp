@@ -117,7 +117,10 @@ std::shared_ptr<WdoFileMetaInfo> WdcKvyUtils::fileMetaInfoFromJsonString(std::sh
         return info;
     }
     if (!doc.IsObject()) return info;
-    for (auto member = doc.MemberBegin(); member != doc.MemberEnd(); ++member) {
+    // Read through a const view: its iterators compare without the C++20 reversed-operator
+    // ambiguity of the library's mutable ones.
+    const rapidjson::Value& root = doc;
+    for (auto member = root.MemberBegin(); member != root.MemberEnd(); ++member) {
         const std::string_view name(member->name.GetString(), member->name.GetStringLength());
         const rapidjson::Value& v = member->value;
         if (name == *META_OWNER_KEY && v.IsString()) {

@@ -58,6 +58,11 @@ CurlHttpPool::CurlHttpPool(int32_t maxHandles, int32_t timeoutMs, int32_t connec
 }
 
 CurlHttpPool::~CurlHttpPool() {
+    if (idle_.empty()) {
+        // Nothing to clean: the library is not opened for it, least of all at exit, after
+        // the TLS library it sets up may be gone (a pool whose requests never ran).
+        return;
+    }
     const CurlLibrary* curl = CurlLibrary::get();
     if (curl == nullptr) {
         return;  // no handle exists without the library

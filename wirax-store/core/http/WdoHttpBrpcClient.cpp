@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "coroutine/coro_io/blocking_pool.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
@@ -56,10 +55,7 @@ int WdoHttpBrpcClient::parseHttpRetCode(const std::string& text) {
 
 fluxcoro::coro::Lazy<void> WdoHttpBrpcClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
                                                                std::shared_ptr<WdoHttpResponse> response) {
-    // The call blocks its thread: it runs on the blocking pool, never on an event loop,
-    // and the awaiting task resumes when it ends.
-    auto done = co_await coro_io::run_blocking(WdoHttpTransportUtil::blockingSend(this, request, response));
-    done.value();
+    co_await WdoHttpTransportUtil::sendOnBlockingPool(this, std::move(request), std::move(response));
 }
 
 void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,

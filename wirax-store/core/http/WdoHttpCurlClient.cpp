@@ -10,7 +10,6 @@
 
 #include "coroutine/coro_http/answer_head.h"
 #include "coroutine/coro_http/http_define.h"
-#include "coroutine/coro_io/blocking_pool.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomNullText.h"
@@ -265,10 +264,7 @@ int WdoHttpCurlClient::parseHttpRetCode(const std::string& line) {
 
 fluxcoro::coro::Lazy<void> WdoHttpCurlClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
                                                                std::shared_ptr<WdoHttpResponse> response) {
-    // The transfer blocks its thread: it runs on the blocking pool, never on an event
-    // loop, and the awaiting task resumes when it ends.
-    auto done = co_await coro_io::run_blocking(WdoHttpTransportUtil::blockingSend(this, request, response));
-    done.value();
+    co_await WdoHttpTransportUtil::sendOnBlockingPool(this, std::move(request), std::move(response));
 }
 
 void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "coroutine/coro_http/http_define.h"
+#include "coroutine/coro_io/blocking_pool.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/http/WdoHttpClientOptions.h"
+#include "wirax-store/core/http/WdoHttpResponse.h"
 
 namespace {
 
@@ -232,10 +235,33 @@ std::string WdoHttpTransportUtil::requestTarget(std::string_view url) {
     return target;
 }
 
-std::function<void()> WdoHttpTransportUtil::blockingSend(WdoHttpAbstractClient* transport,
-                                                         std::shared_ptr<WdoHttpRequest> request,
-                                                         std::shared_ptr<WdoHttpResponse> response) {
+namespace {
+
+std::function<void()> blockingSend(WdoHttpAbstractClient* transport, std::shared_ptr<WdoHttpRequest> request,
+                                   std::shared_ptr<WdoHttpResponse> response) {
     return [transport, request = std::move(request), response = std::move(response)] {
         transport->sendRequest(request, response);
     };
+}
+
+// Why the blocking pool did not run a send (it could not start a thread).
+std::string unsentReason(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "the request could not be sent";
+}
+
+}  // namespace
+
+fluxcoro::coro::Lazy<void> WdoHttpTransportUtil::sendOnBlockingPool(WdoHttpAbstractClient* transport,
+                                                                    std::shared_ptr<WdoHttpRequest> request,
+                                                                    std::shared_ptr<WdoHttpResponse> response) {
+    auto done = co_await coro_io::run_blocking(blockingSend(transport, request, response));
+    if (done.hasError()) {
+        response->setStatus(WdoCode::InternalError, std::make_shared<std::string>(unsentReason(done.getException())));
+    }
 }

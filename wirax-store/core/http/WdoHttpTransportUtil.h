@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "coroutine/fluxcoro/Lazy.h"
 #include "wirax-store/core/http/WdoHttpAbstractClient.h"
 #include "wirax-store/core/http/WdoHttpRequest.h"
 
@@ -54,7 +55,10 @@ public:
     // The origin-form target of a URL: its path and query ("/" when it has no path).
     static std::string requestTarget(std::string_view url);
 
-    // A blocking transport's sendRequest as one call, for the blocking pool.
-    static std::function<void()> blockingSend(WdoHttpAbstractClient* transport, std::shared_ptr<WdoHttpRequest> request,
-                                              std::shared_ptr<WdoHttpResponse> response);
+    // A blocking transport's sendRequest, run on the blocking pool, never on an event loop;
+    // the awaiting task resumes when it ends. A pool that could not start a thread sends
+    // nothing: the response then fails with the reason.
+    static fluxcoro::coro::Lazy<void> sendOnBlockingPool(WdoHttpAbstractClient* transport,
+                                                         std::shared_ptr<WdoHttpRequest> request,
+                                                         std::shared_ptr<WdoHttpResponse> response);
 };

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "coroutine/coro_io/thread_start.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoMetricsService.h"
@@ -116,7 +117,11 @@ WdoCachedBlobManager::WdoCachedBlobManager(int64_t capacity, std::optional<int64
                           static_cast<double>(capacity_));
     }
     if (idleSeconds_ && *idleSeconds_ > 0) {
-        cleaner_ = std::thread([this] { cleanerTask(); });
+        if (const std::error_code failed = coro_io::start_thread(cleaner_, [this] { cleanerTask(); })) {
+            // The cache still works: idle blobs then leave only when the capacity needs room.
+            LOG(WARNING) << coro_io::thread_start_failure("the idle-blob cleaner thread", failed)
+                         << "; idle blobs stay until their room is needed";
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "coroutine/coro_io/thread_start.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomBackgroundServices.h"
 #include "wirax-base/core/WcomFileUtil.h"
@@ -500,7 +501,14 @@ void WdoIOBufferService::startBackgroundThread() {
     }
     stopEntry_.store(entry);
     running_ = true;
-    worker_ = std::thread([this] { workerLoop(); });
+    if (const std::error_code failed = coro_io::start_thread(worker_, [this] { workerLoop(); })) {
+        // The buffers still serve every caller; only the background shrink is missing. (The
+        // entered stop finds nothing running.)
+        running_ = false;
+        LOG(WARNING) << coro_io::thread_start_failure("the IO buffer service's background thread", failed)
+                     << "; the buffers are not shrunk in the background";
+        return;
+    }
 }
 
 void WdoIOBufferService::workerLoop() {

@@ -210,26 +210,42 @@ bool heldByAWriter(int dirFd, const std::string& name, const struct stat& st) {
 // next file. A holder keeps it for moments only; a writer that cannot have it within a few
 // seconds (the holder stopped) deletes and changes nothing that is not its own, and goes on
 // writing its own lines.
+//
+// A writer that waits for the lock says so with a read lock on the directory's first byte
+// (a lock of its own open directory, apart from the directory lock itself), and a writer that
+// finds another one waiting waits its turn too rather than take the lock at once: a writer
+// that takes the lock again moments after letting it go would otherwise win every time over
+// one that tries once a millisecond, and the waiter would never have it.
 class DirectoryLock {
 public:
     explicit DirectoryLock(int dirFd) {
         if (dirFd < 0) {
             return;  // nothing to write in, nothing to guard
         }
+        if (!othersWait(dirFd) && ::flock(dirFd, LOCK_EX | LOCK_NB) == 0) {
+            fd_ = dirFd;
+            return;
+        }
+        const bool announced = markWaiting(dirFd, F_RDLCK);
         constexpr int kAttempts = 2000;
-        int err = 0;
+        int err = EWOULDBLOCK;
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (::flock(dirFd, LOCK_EX | LOCK_NB) == 0) {
                 fd_ = dirFd;
-                return;
+                break;
             }
             err = errno;
             if (err != EWOULDBLOCK && err != EINTR) {
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        LOG(ERROR) << "Metrics directory not locked, old rolling files stay: " << errorText(err);
+        if (announced) {
+            markWaiting(dirFd, F_UNLCK);
+        }
+        if (fd_ < 0) {
+            LOG(ERROR) << "Metrics directory not locked, old rolling files stay: " << errorText(err);
+        }
     }
     ~DirectoryLock() {
         if (fd_ >= 0) {
@@ -242,6 +258,24 @@ public:
     bool held() const { return fd_ >= 0; }
 
 private:
+    static bool markWaiting(int dirFd, short type) {
+        struct flock mark {};
+        mark.l_type = type;
+        mark.l_whence = SEEK_SET;
+        mark.l_start = 0;
+        mark.l_len = 1;
+        return ::fcntl(dirFd, F_OFD_SETLK, &mark) == 0;
+    }
+    // Whether another writer (another open directory) waits for the lock.
+    static bool othersWait(int dirFd) {
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = 0;
+        probe.l_len = 1;
+        return ::fcntl(dirFd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    }
+
     int fd_ = -1;
 };
 
@@ -776,12 +810,19 @@ bool WdoMetricsRollingFileLogger::chooseWriterToken() {
 
 bool WdoMetricsRollingFileLogger::createDirectories() {
     if (!WcomFileUtil::exist(metricsDirectory_.c_str())) {
-        LOG(INFO) << "Metrics Filedump directory not found:" << metricsDirectory_;
+        // Only the process-id folders' layout makes the folder; the single-file layouts
+        // write into one that is there. Either way a folder that cannot be used is an error
+        // with its reason: the command goes on without metrics files.
         if (!pidAppendEnable_) {
+            struct stat st {};
+            const int err = ::stat(metricsDirectory_.c_str(), &st) != 0 ? errno : ENOTDIR;
+            LOG(ERROR) << "Metrics directory " << metricsDirectory_ << " cannot be used: " << errorText(err)
+                       << ", no metrics files";
             return false;
         }
-        if (!WcomFileUtil::mkdirIfNotExists(metricsDirectory_.c_str(), 0755)) {
-            LOG(INFO) << "Create metricsDirectory " << metricsDirectory_ << " failed with pidAppend enable";
+        if (const std::error_code failed = WcomFileUtil::makeDirectories(metricsDirectory_.c_str(), 0755)) {
+            LOG(ERROR) << "Create metricsDirectory " << metricsDirectory_ << " failed: " << errorText(failed.value())
+                       << ", no metrics files";
             return false;
         }
         LOG(INFO) << "Create metricsDirectory " << metricsDirectory_ << " successfully with pidAppend enable";

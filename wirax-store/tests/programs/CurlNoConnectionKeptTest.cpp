@@ -21,8 +21,9 @@ namespace {
 using wirax::testing::ScriptedHttpPeer;
 
 TEST(CurlNoConnectionKeptTest, EachRequestIsSentOnAConnectionOfItsOwn) {
-    ScriptedHttpPeer peer(
-        [](int n) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("r" + std::to_string(n))}}; });
+    ScriptedHttpPeer peer([](int n) {
+        return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer(std::string("r").append(std::to_string(n)))}};
+    });
     auto options = std::make_shared<WdoHttpClientOptions>();
     options->setHttpLib(WDO_HTTP_LIB_CURL);
     options->setRetryCount(1);
@@ -37,7 +38,7 @@ TEST(CurlNoConnectionKeptTest, EachRequestIsSentOnAConnectionOfItsOwn) {
         auto response = std::make_shared<WdoHttpResponse>();
         client->sendRequest(request, response);
         ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
-        EXPECT_EQ(*response->getBody(), "r" + std::to_string(i));
+        EXPECT_EQ(*response->getBody(), std::string("r").append(std::to_string(i)));
     }
     EXPECT_EQ(peer.requests(), 3);
     EXPECT_EQ(peer.connections(), 3) << "a connection was kept";

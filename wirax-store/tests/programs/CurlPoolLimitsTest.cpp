@@ -61,7 +61,7 @@ public:
               if (n == 0) {
                   held.wait();
               }
-              return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("r" + std::to_string(n))}};
+              return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer(std::string("r").append(std::to_string(n)))}};
           }) {}
     ~HeldPeer() { letGo(); }
     void letGo() {
@@ -141,8 +141,9 @@ TEST(CurlPoolLimitsTest, EachClientKeepsToItsOwnLimit) {
         // while the second client is made and used.
         ASSERT_TRUE(first.firstArrived());
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ScriptedHttpPeer second(
-            [](int n) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("b" + std::to_string(n))}}; });
+        ScriptedHttpPeer second([](int n) {
+            return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer(std::string("b").append(std::to_string(n)))}};
+        });
         auto b = curlClient(k.second, k.retryCount);
         for (int i = 0; i < 3; ++i) {
             auto response = std::make_shared<WdoHttpResponse>();

@@ -63,7 +63,7 @@ template <class Record>
 constexpr std::string_view member_name(size_t index) {
     return [&]<size_t... I>(std::index_sequence<I...>) {
         std::string_view name;
-        ((index == I ? (name = std::get<I>(descriptor<Record>::members).name, true) : false) || ...);
+        static_cast<void>(((index == I ? (name = std::get<I>(descriptor<Record>::members).name, true) : false) || ...));
         return name;
     }
     (std::make_index_sequence<member_count<Record>>());

@@ -37,8 +37,11 @@ std::shared_ptr<WfsStatus> WfsGatewayGetAssumeRoleTokenResponse::parseJson() {
     bool present = false;
     auto id = jsonText(document, "RequestId", present);
     if (present) requestId = std::make_shared<std::string>(id);
-    auto role = document.FindMember("AssumedRoleUser");
-    if (role != document.MemberEnd() && role->value.IsObject()) {
+    // Read through a const view: its iterators compare without the C++20 reversed-operator
+    // ambiguity of the library's mutable ones.
+    const rapidjson::Value& root = document;
+    auto role = root.FindMember("AssumedRoleUser");
+    if (role != root.MemberEnd() && role->value.IsObject()) {
         auto roleId = jsonText(role->value, "AssumedRoleId", present);
         if (present) assumeRoleId = std::make_shared<std::string>(roleId);
         auto arn = jsonText(role->value, "Arn", present);
@@ -47,8 +50,8 @@ std::shared_ptr<WfsStatus> WfsGatewayGetAssumeRoleTokenResponse::parseJson() {
     // Only the object named for the purpose carries credentials, and only a complete set is
     // taken: any other member, or a key without its secret or token, would hand the signers
     // something that is not a credential.
-    auto named = document.FindMember(kCredentialsMember);
-    if (named == document.MemberEnd() || !named->value.IsObject()) {
+    auto named = root.FindMember(kCredentialsMember);
+    if (named == root.MemberEnd() || !named->value.IsObject()) {
         return WfsStatus::Corruption("gateway answer holds no credentials object");
     }
     const auto& object = named->value;
