@@ -32,6 +32,7 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
+#include "wirax-base/core/WcomCrc64.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcObjectIdentity.h"
@@ -2320,6 +2321,157 @@ STORE_CASE(AppendStreamAppendsADirectUpload, kKvyOnlyCalls) {
     EXPECT_EQ(this->readBack("ad/f"), "head|direct");
 }
 
+// An append stream opened on an object whose status names no CRC-64, or names two, goes on
+// from the object's length with its CRC-64 unknown: it checks nothing against it, and every
+// append is taken, never failed as a mismatch. A status that names one other CRC-64 than the
+// object's is a true mismatch: the first append the store answers with the object's own fails
+// (1005), and its bytes stay in the store. On every transport, at the default retry count and
+// with one attempt.
+STORE_CASE(AnAppendOnAnObjectWhoseCrc64IsUnknownChecksNothingAgainstIt, kKvyOnlyCalls | kServerControl) {
+    struct Case {
+        const char* name;
+        const char* head;  // how every HEAD of the key answers while the stream opens
+        bool mismatch;
+    } cases[] = {
+        {"no CRC-64", R"("omit_headers": ["x-kvy-hash-crc64ecma"])", false},
+        {"CRC-64 twice", R"("add_headers": [["x-kvy-hash-crc64ecma", "1"]])", false},
+        {"an empty CRC-64",
+         R"("omit_headers": ["x-kvy-hash-crc64ecma"], "add_headers": [["x-kvy-hash-crc64ecma", ""]])", false},
+        {"another CRC-64",
+         R"("omit_headers": ["x-kvy-hash-crc64ecma"], "add_headers": [["x-kvy-hash-crc64ecma", "1"]])", true},
+    };
+    for (const auto& [transport, retries] : kHttpImplsAndRetries) {
+        auto store = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", retries}});
+        int n = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + transport + ", retry count " + retries);
+            this->seed("/au", 0, true);
+            const std::string key = "au/f" + std::to_string(n++);
+            {
+                auto first = this->openOn(store, "/" + key, 0x4 | 0x2 | 0x1, {});
+                ASSERT_TRUE(first.ctx->isOk()) << first.ctx->getStatus()->toString();
+                ASSERT_TRUE(first.io && first.io->writer);
+                auto ctx = store->createStoreHandleCtx(nullptr);
+                first.io->writer->write(ctx, "first|", 6);
+                first.io->writer->close(ctx, true);
+                ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+            }
+            ASSERT_TRUE(this->server().addFault(R"({"method": "HEAD", "path_regex": ")" + keyPattern(key) +
+                                                R"($", "count": -1, )" + c.head + "}"));
+            auto opened = this->openOn(store, "/" + key, 0x4 | 0x2 | 0x1, {});
+            ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+            ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
+            ASSERT_TRUE(opened.io && opened.io->writer);
+            auto ctx = store->createStoreHandleCtx(nullptr);
+            opened.io->writer->write(ctx, "second", 6);
+            const std::string message = ctx->getStatus()->toString();
+            if (c.mismatch) {
+                EXPECT_EQ(ctx->getStatus()->code, 1005) << message;
+                EXPECT_NE(message.find("crc64 mismatch"), std::string::npos) << message;
+                EXPECT_EQ(this->readBack(key), "first|second") << "the store took the append";
+                continue;
+            }
+            ASSERT_TRUE(ctx->isOk()) << message;
+            opened.io->writer->write(ctx, "|third", 6);
+            opened.io->writer->close(ctx, true);
+            ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+            EXPECT_EQ(this->readBack(key), "first|second|third");
+        }
+        this->server().reset();
+    }
+}
+
+// A stream that goes on from a file's length, or reads up to it, is not opened on a file
+// whose status names no length: read as 0, a flushing append would write over the file's
+// bytes, an append would go on at 0 and a reader would find the file empty. The open fails
+// naming the unknown length, and the file stays as it was. On every transport, at the
+// default retry count and with one attempt.
+STORE_CASE(AStreamIsNotOpenedFromALengthTheStatusDidNotName, kFileStreams | kServerControl | kObjectCalls) {
+    const bool kvy = std::string_view(TypeParam::kHeaderPrefix) == "x-kvy-";
+    struct Case {
+        const char* name;
+        int32_t flags;
+        std::map<std::string, std::string> keys;
+        bool kvyOnly;
+    } cases[] = {
+        {"a flushing append", 0x4 | 0x2 | 0x1, {{"WDO_CREATE_OPTS_IS_FLUSH_ENABLED", "true"}}, false},
+        {"an append", 0x4 | 0x2 | 0x1, {}, true},
+        {"a reader", 0x10000, {}, false},
+    };
+    for (const auto& [transport, retries] : kHttpImplsAndRetries) {
+        auto store = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", retries}});
+        for (const auto& c : cases) {
+            if (c.kvyOnly && !kvy) continue;
+            SCOPED_TRACE(std::string(c.name) + ", " + transport + ", retry count " + retries);
+            this->seed("/lu", 0, true);
+            this->put("lu/f", "first|");
+            ASSERT_TRUE(this->server().addFault(R"({"method": "HEAD", "path_regex": "lu(/|%2F)f$", "count": -1, )"
+                                                R"("omit_headers": ["Content-Length"]})"));
+            auto opened = this->openOn(store, "/lu/f", c.flags, c.keys);
+            ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+            const std::string message = opened.ctx->getStatus()->toString();
+            EXPECT_FALSE(opened.ctx->isOk()) << "opened";
+            EXPECT_NE(message.find("length of the"), std::string::npos) << message;
+            EXPECT_NE(message.find("is unknown"), std::string::npos) << message;
+            if (opened.io && opened.io->writer) {
+                // Should it have opened, what it writes must not take the file's bytes.
+                auto ctx = store->createStoreHandleCtx(nullptr);
+                opened.io->writer->write(ctx, "second", 6);
+                opened.io->writer->close(ctx, true);
+            }
+            EXPECT_EQ(this->readBack("lu/f"), "first|");
+        }
+    }
+}
+
+// The store's CRC-64 of a put is a decimal number: one written with leading zeros is the
+// same number and the put stands; a text that is no decimal number of 64 bits tells nothing
+// of the bytes, so the put stands as with a store that gives none, and the object it wrote
+// over an older one stays. Only another number is a mismatch: the put fails (1005), and only
+// its own object is removed. On every transport, at the default retry count and with one
+// attempt.
+STORE_CASE(APutIsCheckedAgainstTheNumberItsCrc64Writes, kKvyOnlyCalls | kServerControl | kFileStreams) {
+    const std::string body = "some bytes";
+    const std::string crc = std::to_string(WcomCrc64::CalcCrc(0, body.data(), body.size()));
+    struct Case {
+        std::string name;
+        std::string answered;
+        bool mismatch;
+    } cases[] = {
+        {"not a number", "abc", false},
+        {"the number and a letter", crc + "x", false},
+        {"past 64 bits", "18446744073709551616", false},
+        {"the number with a leading zero", "0" + crc, false},
+        {"another number with a leading zero", "0" + std::to_string(std::stoull(crc) ^ 1u), true},
+    };
+    for (const auto& [transport, retries] : kHttpImplsAndRetries) {
+        auto store = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", retries}});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name + ", " + transport + ", retry count " + retries);
+            this->seed("/pc", 0, true);
+            this->put("pc/f", "an older object");
+            ASSERT_TRUE(this->server().addFault(R"({"method": "PUT", "path_regex": "pc(/|%2F)f$", "count": 1, )"
+                                                R"("omit_headers": ["x-kvy-hash-crc64ecma"], )"
+                                                R"("add_headers": [["x-kvy-hash-crc64ecma", ")" +
+                                                c.answered + R"("]]})"));
+            auto opened = this->openOn(store, "/pc/f", 0x2 | 0x1, {});
+            ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
+            ASSERT_TRUE(opened.io && opened.io->writer);
+            auto ctx = store->createStoreHandleCtx(nullptr);
+            opened.io->writer->write(ctx, body.data(), static_cast<int64_t>(body.size()));
+            opened.io->writer->close(ctx, true);
+            ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+            const std::string message = ctx->getStatus()->toString();
+            if (c.mismatch) {
+                EXPECT_EQ(ctx->getStatus()->code, 1005) << message;
+                EXPECT_EQ(this->bucketOnServer().count("pc/f"), 0u) << "the put's own object is removed";
+            } else {
+                EXPECT_TRUE(ctx->isOk()) << message;
+                EXPECT_EQ(this->readBack("pc/f"), body);
+            }
+        }
+    }
+}
 // An append the store served whose answer was a server error or lost is settled by reading
 // the object back: its new length and CRC-64 show the append, which then succeeds, whether the
 // retries sent it again and the store refused the resend (PositionNotEqualToLength) or there was

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -720,9 +721,24 @@ TEST(WcomAnswerCheckTest, ACrc64CheckOfAnUnknownValueNeitherPassesNorFails) {
         {"the same", std::make_shared<std::string>("11651040063432738757"), WcomCheck::Pass},
         {"another", std::make_shared<std::string>("11651040063432738758"), WcomCheck::Fail},
         {"zero against another", std::make_shared<std::string>("0"), WcomCheck::Fail},
+        // A text that is no decimal number of 64 bits tells nothing of the bytes; leading
+        // zeros write the same number.
+        {"not a number", std::make_shared<std::string>("abc"), WcomCheck::Unknown},
+        {"the number and more", std::make_shared<std::string>("11651040063432738757x"), WcomCheck::Unknown},
+        {"signed", std::make_shared<std::string>("+11651040063432738757"), WcomCheck::Unknown},
+        {"past 64 bits", std::make_shared<std::string>("18446744073709551616"), WcomCheck::Unknown},
+        {"the same with a leading zero", std::make_shared<std::string>("011651040063432738757"), WcomCheck::Pass},
+        {"another with a leading zero", std::make_shared<std::string>("011651040063432738758"), WcomCheck::Fail},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wcomCheckCrc64(crc, c.answered), c.verdict) << c.name;
     }
     EXPECT_EQ(wcomCheckCrc64(0, std::make_shared<std::string>("0")), WcomCheck::Pass);
+    EXPECT_EQ(wcomCheckCrc64(UINT64_MAX, std::make_shared<std::string>("18446744073709551615")), WcomCheck::Pass);
+    // A CRC-64 this process does not know checks nothing, whatever the answer gave.
+    EXPECT_EQ(wcomCheckCrc64(std::optional<uint64_t>(), std::make_shared<std::string>("0")), WcomCheck::Unknown);
+    EXPECT_EQ(wcomCompareCrc64(std::make_shared<std::string>("7"), std::make_shared<std::string>("007")),
+              WcomCheck::Pass);
+    EXPECT_EQ(wcomCompareCrc64(std::make_shared<std::string>("x"), std::make_shared<std::string>("x")),
+              WcomCheck::Unknown);
 }

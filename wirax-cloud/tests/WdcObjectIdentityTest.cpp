@@ -60,6 +60,12 @@ TEST(WdcObjectIdentityTest, PlainMd5EtagsDecideAndCrc64OnlyWhereNoEtagCompares) 
         {"31 hex digits is no MD5", print(5, "5d41402abc4b2a76b9719d911017c59", "7"),
          print(5, "5d41402abc4b2a76b9719d911017c59", "8"), WdcObjectIdentity::Other},
         {"an unknown length", print(-1, kMd5A, "7"), print(5, kMd5A, "7"), WdcObjectIdentity::NotShown},
+        // A CRC-64 is a decimal number: a text that is none tells nothing; leading zeros write
+        // the same number.
+        {"a CRC-64 that is no number", print(5, kParts, "7"), print(5, kMd5A, "seven"), WdcObjectIdentity::NotShown},
+        {"a CRC-64 past 64 bits", print(5, kParts, "18446744073709551616"), print(5, kMd5A, "0"),
+         WdcObjectIdentity::NotShown},
+        {"the same CRC-64 with a leading zero", print(5, kParts, "7"), print(5, kMd5A, "07"), WdcObjectIdentity::Same},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wdcCompareObjects(c.expected, c.found), c.verdict) << c.name;

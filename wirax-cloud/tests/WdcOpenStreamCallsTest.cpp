@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,7 +60,7 @@ struct StreamLog {
     std::string readerKind, writerKind;
     std::string storageClass, checksum;
     int64_t fileLength = -1, startPosition = -1;
-    uint64_t startCrc64 = 99;
+    std::optional<uint64_t> startCrc64 = 99;
     bool columnar = false, appendableObject = false, forbidOverwrite = false;
     int readerInitCode = 0, writerInitCode = 0;
     std::map<std::string, std::string> objects;  // path -> bytes the reader serves
@@ -170,7 +171,7 @@ protected:
             log_.startPosition = start;
             return std::make_shared<FakeWriter>(log_);
         };
-        f.appendableWriter = [this](auto, auto, int64_t start, uint64_t crc, bool appendable) {
+        f.appendableWriter = [this](auto, auto, int64_t start, std::optional<uint64_t> crc, bool appendable) {
             log_.writerKind = "appendable";
             log_.startPosition = start;
             log_.startCrc64 = crc;

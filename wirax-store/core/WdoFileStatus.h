@@ -17,6 +17,8 @@ struct WdoFileStatus {
     int32_t type = 0;                     // 1 directory, 2 file, 3 symbolic link
     std::shared_ptr<std::string> fileId;  // inode id in decimal (namespace side)
     int64_t size = 0;
+    // The answer that found the file named no length: `size` then reads 0 and is no length.
+    bool sizeUnknown = false;
     std::shared_ptr<WdoPath> path;
     std::shared_ptr<std::string> owner;
     std::shared_ptr<std::string> group;

@@ -3,9 +3,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomAnswerCheck.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/ccapi/common/WdcIOContext.h"
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
@@ -75,22 +77,16 @@ void openObjectError(const std::shared_ptr<WdoStoreHandleCtx>& ctx, int code, st
     ctx->setStatus(std::make_shared<WdcObjectStatus>(code, openText(std::move(message))));
 }
 
-// The CRC-64 text of a status as a number: absent or empty is 0; anything but a decimal
-// number that fits gives false, so an append never continues from a checksum it guessed.
-bool openCrc64(const StringPtr& text, uint64_t& value) {
-    value = 0;
-    if (!text || text->empty()) {
+// The CRC-64 text of a status as a number: a status that names none (or named two) leaves it
+// unknown, and the append then checks nothing against it; anything but a decimal number
+// that fits gives false, so an append never continues from a checksum it guessed.
+bool openCrc64(const StringPtr& text, std::optional<uint64_t>& value) {
+    value.reset();
+    if (!wcomAnswerKnows(text)) {
         return true;
     }
-    for (char c : *text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtoull(text->c_str(), &end, 10);
-    return errno == 0 && end == text->c_str() + text->size();
+    value = wcomAnswerCrc64(text);
+    return value.has_value();
 }
 
 }  // namespace
@@ -277,6 +273,12 @@ std::shared_ptr<WdcReader> WdcOpenCall::openReader(const std::shared_ptr<WdoStor
         openFail(ctx, WdoCode::OpenReaderFailure, "open path fileType failed");
         return nullptr;
     }
+    if (fileStatus->sizeUnknown) {
+        // Read as 0 it would end every read at once, as if the file were empty.
+        openFail(ctx, WdoCode::OpenReaderFailure,
+                 "open path failed: the length of the file is unknown (its status named none)");
+        return nullptr;
+    }
     WdcReader::Options readerOptions;
     readerOptions.objectHttpOptions = httpOptions;
     readerOptions.storeConfig = config;
@@ -346,6 +348,13 @@ std::shared_ptr<WdcWriter> WdcOpenCall::openWriter(const std::shared_ptr<WdoStor
         }
         if (statusCode != 0) {
             openObjectError(ctx, statusCode, openShown(statusMessage));
+            return false;
+        }
+        if (fileStatus && fileStatus->sizeUnknown) {
+            // Its length is where the append would go on: read as 0 it would write over the
+            // object's bytes.
+            openFail(ctx, WdoCode::IOError,
+                     "the length of the object is unknown (its status named none): an append cannot continue it");
             return false;
         }
         writerOptions.startPosition = fileStatus ? fileStatus->size : 0;

@@ -118,6 +118,7 @@ void copyObjectFields(WdcMetaCallFrame& frame, const InnerResponse& from, WdoFil
                                                  : WdcStoreContext::getS3StorageClass(from.getStorageClass());
     to.checksumCrc64 = from.getChecksumCrc64();
     to.size = from.getSize();
+    to.sizeUnknown = !from.getIsFolder() && !from.sizeKnown;
     to.restoreStatus = from.getRestoreStatus();
     to.restoreExpires = from.getRestoreExpires();
     to.storageState = kStorageOnline;

@@ -48,13 +48,14 @@ void awCopyStatus(const std::shared_ptr<WdoStoreHandleCtx>& to, const std::share
 
 WdcAppendableWriter::WdcAppendableWriter(std::shared_ptr<WdcObjectHttpOptions> options,
                                          std::shared_ptr<WdcStoreConfig> /*config*/, int64_t startPosition,
-                                         uint64_t startCrc64, bool appendableObject)
+                                         std::optional<uint64_t> startCrc64, bool appendableObject)
     : options_(std::move(options)), appendableObject_(appendableObject) {
     if (startPosition < 1) {
         newObject_ = true;
     } else {
         position_ = startPosition;
-        crc64_ = startCrc64;
+        crc64_ = startCrc64.value_or(0);
+        crcKnown_ = startCrc64.has_value();
     }
 }
 
@@ -135,6 +136,7 @@ bool WdcAppendableWriter::convert(const Ctx& ctx) {
     converted_ = std::move(content);
     newObject_ = true;
     crc64_ = 0;
+    crcKnown_ = true;
     return true;
 }
 
@@ -290,7 +292,7 @@ bool WdcAppendableWriter::appendShownAtKey(std::string_view body, std::string& w
         return false;
     }
     const uint64_t expected = WcomCrc64::CalcCrc(crc64_, body.data(), body.size());
-    switch (wcomCheckCrc64(expected, found->getChecksumCrc64())) {
+    switch (wcomCheckCrc64(crcKnown_ ? std::optional<uint64_t>(expected) : std::nullopt, found->getChecksumCrc64())) {
         case WcomCheck::Pass:
             crc64_ = expected;
             return true;
@@ -433,7 +435,7 @@ void WdcAppendableWriter::write(Ctx ctx, const char* data, int64_t length) {
         const StringPtr server = call.getResponse() ? call.getResponse()->getChecksumCrc64() : nullptr;
         // An answer without a single CRC-64 checks nothing: the append goes on as with a store
         // that gives none.
-        if (wcomCheckCrc64(crc64_, server) == WcomCheck::Fail) {
+        if (wcomCheckCrc64(crcKnown_ ? std::optional<uint64_t>(crc64_) : std::nullopt, server) == WcomCheck::Fail) {
             // The append is in the store, but the writer cannot say what it holds: no
             // later append may build on it.
             failed_ = true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,7 +28,7 @@ enum class WdcWriteRefusal;
 class WdcAppendableWriter : public WdcAbstractWriter {
 public:
     WdcAppendableWriter(std::shared_ptr<WdcObjectHttpOptions> options, std::shared_ptr<WdcStoreConfig> config,
-                        int64_t startPosition, uint64_t startCrc64, bool appendableObject);
+                        int64_t startPosition, std::optional<uint64_t> startCrc64, bool appendableObject);
 
     void init(Ctx ctx, StringPtr path, StringPtr storageClass, StringPtr checksum, bool createParent,
               StringPtr metricsLabel) override;
@@ -88,6 +89,9 @@ private:
     StringPtr checksum_;
     StringPtr checksumToSend_;
     uint64_t crc64_ = 0;
+    // False while the CRC-64 of what the object held when this writer began is unknown: no
+    // CRC-64 of the object can then be checked (crc64_ counts nothing).
+    bool crcKnown_ = true;
     int64_t position_ = 0;
     bool newObject_ = false;
     bool appendableObject_;

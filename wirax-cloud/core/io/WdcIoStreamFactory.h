@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class WdcAbstractReader;
@@ -25,7 +26,8 @@ struct WdcIoStreamFactory {
     std::function<Writer(Options, Config, int64_t largePartThreshold, int64_t estimatedMaxFileLength,
                          int64_t startPosition)>
         flushableWriter;
-    std::function<Writer(Options, Config, int64_t startPosition, uint64_t startCrc64, bool appendableObject)>
+    std::function<Writer(Options, Config, int64_t startPosition, std::optional<uint64_t> startCrc64,
+                         bool appendableObject)>
         appendableWriter;
     std::function<Writer(Options, Config, int64_t largePartThreshold, int64_t estimatedMaxFileLength,
                          bool forbidOverwrite)>

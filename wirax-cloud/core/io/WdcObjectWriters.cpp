@@ -15,7 +15,8 @@ void wdcRegisterObjectWriters() {
         };
     }
     if (!factory.appendableWriter) {
-        factory.appendableWriter = [](auto options, auto config, int64_t startPosition, uint64_t startCrc64,
+        factory.appendableWriter = [](auto options, auto config, int64_t startPosition,
+                                      std::optional<uint64_t> startCrc64,
                                       bool appendableObject) -> std::shared_ptr<WdcAbstractWriter> {
             return std::make_shared<WdcAppendableWriter>(std::move(options), std::move(config), startPosition,
                                                          startCrc64, appendableObject);

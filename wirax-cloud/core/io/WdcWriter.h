@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "wirax-cloud/core/io/WdcWriterImpl.h"
@@ -29,7 +30,8 @@ public:
         int64_t largePartThreshold = 8388608;
         int64_t estimatedMaxFileLength = -1;
         int64_t startPosition = 0;
-        uint64_t startCrc64 = 0;
+        // Unknown when the object's status named no CRC-64.
+        std::optional<uint64_t> startCrc64 = 0;
         bool magic = false;
         bool flushEnabled = false;
         bool appendEnabled = false;

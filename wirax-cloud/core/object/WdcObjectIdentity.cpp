@@ -70,8 +70,13 @@ WdcObjectIdentity wdcCompareObjects(const WdcObjectPrint& expected, const WdcObj
     if (wdcIsPlainMd5Etag(expected.etag) && wdcIsPlainMd5Etag(found.etag)) {
         return equalIgnoringCase(*expected.etag, *found.etag) ? WdcObjectIdentity::Same : WdcObjectIdentity::Other;
     }
-    if (known(expected.crc64) && known(found.crc64)) {
-        return *expected.crc64 == *found.crc64 ? WdcObjectIdentity::Same : WdcObjectIdentity::Other;
+    switch (wcomCompareCrc64(expected.crc64, found.crc64)) {
+        case WcomCheck::Pass:
+            return WdcObjectIdentity::Same;
+        case WcomCheck::Fail:
+            return WdcObjectIdentity::Other;
+        case WcomCheck::Unknown:
+            break;
     }
     return WdcObjectIdentity::NotShown;
 }
