@@ -179,6 +179,23 @@ void BM_ServiceTextOfLongAnswer(benchmark::State& state) {
     WcomSecretMask::forgetHeldSecrets();
 }
 
+// The name-based mask of an answer (run whole by the callers that quote short fields) on 64 kB
+// of element openings that no close follows: 0 "<a", 1 "&lt;a". Goal: as the held mask, under
+// 50 ns per byte.
+void BM_MaskAnswerOnOpenings(benchmark::State& state) {
+    benchHoldCanaries();
+    const std::string pattern = state.range(0) == 0 ? "<a" : "&lt;a";
+    std::string text;
+    while (text.size() < 64 * 1024) text += pattern;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(WcomSecretMask::maskAnswer(text));
+    }
+    state.counters["ns_per_byte"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * text.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    WcomSecretMask::forgetHeldSecrets();
+}
+
 }  // namespace
 
 // Argument: the mode of benchLogger.
@@ -189,4 +206,5 @@ BENCHMARK(BM_DirectLibraryCall)->Arg(1)->Arg(0)->Threads(4);
 BENCHMARK(BM_VlogAboveVerbosity);
 BENCHMARK(BM_MaskHeldSecrets)->Args({0, 0})->Args({2, 0})->Args({2, 1})->Args({64, 0})->Args({64, 1});
 BENCHMARK(BM_MaskHeldOnEscapes)->DenseRange(0, 4);
+BENCHMARK(BM_MaskAnswerOnOpenings)->DenseRange(0, 1);
 BENCHMARK(BM_ServiceTextOfLongAnswer)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);

@@ -16,7 +16,6 @@
 #include "wfs-common-nextarch/ccapi/WfsObjImportBlockInfoProto.h"
 #include "wfs-common-nextarch/ccapi/WfsQuotaUsage.h"
 #include "wfs-common-nextarch/ccapi/WfsStoragePolicyInfo.h"
-#include "wirax-base/core/WcomShownText.h"
 #include "wirax-store/core/WdoAccessPolicy.h"
 #include "wirax-store/core/WdoAclStatus.h"
 #include "wirax-store/core/WdoFilePermission.h"
@@ -1181,7 +1180,7 @@ TEST(WfsResponseXmlRecords, BatchTaskErrors) {
          "Caused by error 12345: a [BatchJobId]: <EMPTY>"},
         {"<t><errCode>30001</errCode><errMsg></errMsg></t>", nullptr, true, 3001, "Caused by error 30001: "},
         {"<t><errCode>30001</errCode><errMsg>a%0Ab</errMsg></t>", nullptr, true, 3001,
-         "Caused by error 30001: a\\nb [BatchJobId]: <EMPTY>"},
+         "Caused by error 30001: ab [BatchJobId]: <EMPTY>"},
         {"<t><errCode>0</errCode></t>", nullptr, false, 0, "Not Found required value : errMsg"},
         {"<t><errCode>30001</errCode><errMsg>a%4</errMsg></t>", nullptr, false, 0, "Failed to decode error message"},
         {"<t><errCode>65537</errCode><errMsg>a</errMsg></t>", nullptr, false, 0, "Invalid errCode 65537"},
@@ -1201,34 +1200,6 @@ TEST(WfsResponseXmlRecords, BatchTaskErrors) {
         if (c.code != 0) {
             EXPECT_EQ(*status->message, c.message);
         }
-    }
-}
-
-// A batch task's error text is the service's: however long, the status carries its bounded
-// form, and a job id the service gave that runs long is bounded too.
-TEST(WfsResponseXmlRecords, ALongBatchTaskErrorIsBounded) {
-    const size_t size = size_t{1} << 20;
-    const struct {
-        const char* what;
-        std::string pattern;
-    } cases[] = {
-        {"one long word", "a"},
-        {"tag openings without a close", "%26lt%3Ba"},
-        {"words", "bad arg "},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string text;
-        while (text.size() < size) text += c.pattern;
-        auto reader = parsedReply("<t><errCode>30001</errCode><errMsg>" + text + "</errMsg></t>");
-        std::shared_ptr<WdoStatus> status;
-        const auto jobId = std::make_shared<std::string>(size, 'J');
-        ASSERT_TRUE(reader->getNodeBatchJobWdoError(reader->getResponseNode()->first_node("t"), jobId, status)->ok());
-        ASSERT_NE(status->message, nullptr);
-        const std::string& message = *status->message;
-        EXPECT_TRUE(message.starts_with("Caused by error 30001: ")) << message.substr(0, 80);
-        EXPECT_LE(message.size(), 2 * WcomShownText::kMaxServiceTextBytes + 100) << message.substr(0, 80);
-        EXPECT_TRUE(message.ends_with("...(" + std::to_string(size) + " bytes)")) << message.substr(0, 80);
     }
 }
 

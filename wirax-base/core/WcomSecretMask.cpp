@@ -252,6 +252,10 @@ size_t wcomWordEnd(std::string_view text, size_t from, bool encoded) {
 std::string wcomMaskAnswerByName(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    // Where the next '>' (and "&gt;") at or after a place lies, kept from the last search: a
+    // text of many openings and no close would otherwise be searched to its end at each one.
+    std::array<size_t, 2> closeAt{0, 0};
+    std::array<bool, 2> closeKnown{false, false};
     size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -265,7 +269,12 @@ std::string wcomMaskAnswerByName(std::string_view text) {
                 ++nameEnd;
             }
             const std::string_view name = text.substr(i + open.size(), nameEnd - i - open.size());
-            const auto tagEnd = text.find(close, nameEnd);
+            const size_t form = escapedTag ? 1 : 0;
+            if (!closeKnown[form] || closeAt[form] < nameEnd) {
+                closeAt[form] = text.find(close, nameEnd);
+                closeKnown[form] = true;
+            }
+            const auto tagEnd = closeAt[form];
             if (!name.empty() && tagEnd != std::string_view::npos && text[tagEnd - 1] != '/' &&
                 wcomAnswerSecretElement(name)) {
                 const std::string closing = std::string(open) + "/" + std::string(name) + std::string(close);
@@ -581,7 +590,13 @@ public:
                 if (c.byte == '/' || c.byte == '"' || c.byte == '\\' || c.byte == '\'') {
                     out_.addByte(c.byte, c.end);
                 } else if (c.byte == 'u') {
-                    hex(c.end, 4, 0, [this](uint32_t value, size_t end) { out_.addCharacter(value, end); });
+                    hex(c.end, 4, 0, [this](uint32_t value, size_t end) {
+                        if (value >= 0xD800 && value <= 0xDBFF) {
+                            lowSurrogate(end, value);
+                        } else {
+                            out_.addCharacter(value, end);
+                        }
+                    });
                 }
             });
         } else if (intro == '&') {
@@ -634,6 +649,22 @@ private:
         forChars(at, [&](const WcomChar& c) {
             const int digit = wcomHexDigit(c.byte);
             if (digit >= 0) hex(c.end, count - 1, value * 16 + static_cast<uint32_t>(digit), done);
+        });
+    }
+
+    // JSON writes a character past U+FFFF as two escapes, "\ud83d\ude00": the second, after
+    // the first's `high` half, completes the character.
+    void lowSurrogate(size_t at, uint32_t high) {
+        forChars(at, [&](const WcomChar& slash) {
+            if (slash.byte != '\\') return;
+            forChars(slash.end, [&](const WcomChar& u) {
+                if (u.byte != 'u') return;
+                hex(u.end, 4, 0, [&](uint32_t low, size_t end) {
+                    if (low >= 0xDC00 && low <= 0xDFFF) {
+                        out_.addCharacter(0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00), end);
+                    }
+                });
+            });
         });
     }
 

@@ -99,7 +99,19 @@ void escapeReads(std::string_view text, size_t from, unsigned char intro, int la
         }
         Partials digits = stepByte(text, start, layers, 'u');
         for (int k = 0; k < 4; ++k) digits = stepDigit(text, digits, layers, 16);
-        for (const auto& [at, v] : digits) addCharacter(v, at, out);
+        for (const auto& [at, v] : digits) {
+            addCharacter(v, at, out);
+            if (v < 0xD800 || v > 0xDBFF) continue;
+            // A character past U+FFFF: the first half, then "\u" and the second half.
+            Partials low = stepByte(text, stepByte(text, {{at, v}}, layers, '\\'), layers, 'u');
+            for (int k = 0; k < 4; ++k) low = stepDigit(text, low, layers, 16);
+            for (const auto& [lowAt, both] : low) {
+                const uint64_t second = both & 0xFFFF;
+                if (second >= 0xDC00 && second <= 0xDFFF) {
+                    addCharacter(0x10000 + ((v - 0xD800) << 10) + (second - 0xDC00), lowAt, out);
+                }
+            }
+        }
     } else if (intro == '&') {
         const std::pair<std::string_view, char> named[] = {
             {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
@@ -261,6 +273,27 @@ TEST(WcomSecretMaskTest, AnswersHideEchoedRequestsTokensAndSignatures) {
     }
 }
 
+// Element openings whose close comes later, or never, in both spellings: each element is read
+// from the first close after its name, and the credentials' elements after them are hidden.
+TEST(WcomSecretMaskTest, AnswersOfManyOpeningsHideTheElementsAfterThem) {
+    std::string many;
+    for (int k = 0; k < 20000; ++k) many += k % 2 == 0 ? "<a " : "&lt;a ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"<a <b <Token>x</Token> <c>", "<a <b <Token>******</Token> <c>"},
+        {"&lt;a &lt;b&gt; &lt;Token&gt;x&lt;/Token&gt;", "&lt;a &lt;b&gt; &lt;Token&gt;******&lt;/Token&gt;"},
+        {"<a &lt;b <c> &lt;Token&gt;x&lt;/Token&gt; <Secret>y</Secret>",
+         "<a &lt;b <c> &lt;Token&gt;******&lt;/Token&gt; <Secret>******</Secret>"},
+        {"<a <Token/> <Token>x</Token>", "<a <Token/> <Token>******</Token>"},
+        {"<Token <a>x</Token>", "<Token <a>******</Token>"},
+        {many + "<Signature>s</Signature>" + many, many + "<Signature>******</Signature>" + many},
+        {many + "&lt;Password&gt;p&lt;/Password&gt;", many + "&lt;Password&gt;******&lt;/Password&gt;"},
+        {many, many},
+    };
+    for (const auto& [text, masked] : cases) {
+        EXPECT_EQ(WcomSecretMask::maskAnswer(text), masked) << text.substr(0, 80);
+    }
+}
+
 // The lazily masked URL shows exactly what maskUrlSecrets shows, in a stream and in a
 // text built around it, and never the secrets it hides.
 TEST(WcomSecretMaskTest, MaskedUrlShowsNoSecrets) {
@@ -323,6 +356,8 @@ protected:
     static constexpr char kLetters[] =
         "P\xc3\xa4ssw\xc3\xb6rd\xe2\x82\xac"
         "K\xc3\xa9y9";
+    // A letter past U+FFFF, four bytes in UTF-8, that JSON writes as two escapes: "Key😀Sign".
+    static constexpr char kAstral[] = "Key\xf0\x9f\x98\x80Sign";
 
     void SetUp() override {
         WcomSecretMask::forgetHeldSecrets();
@@ -330,8 +365,9 @@ protected:
         WcomSecretMask::holdSecret(kToken);
         WcomSecretMask::holdSecret(kOdd);
         WcomSecretMask::holdSecret(kLetters);
+        WcomSecretMask::holdSecret(kAstral);
     }
-    static std::vector<std::string> held() { return {kSecret, kToken, kOdd, kLetters}; }
+    static std::vector<std::string> held() { return {kSecret, kToken, kOdd, kLetters, kAstral}; }
     void TearDown() override { WcomSecretMask::forgetHeldSecrets(); }
 };
 
@@ -355,6 +391,14 @@ TEST_F(WcomHeldSecretsTest, HeldValuesAreMaskedInEveryFormAServiceEchoesWhatever
         {"P&amp;#228;ssw&amp;#246;rd&amp;#8364;K&amp;#233;y9", "******"},
         {"P\\\\u00e4ssw\\u00f6rd%E2%82%ACK\xc3\xa9y9", "******"},
         {"&#00083;k/4Rt+Yv&amp;&lt;q&quot;x", "******"},
+        // A letter past U+FFFF: JSON's two escapes, once and inside another JSON string, and XML's one.
+        {R"({"k":"Key\ud83d\ude00Sign"})", R"({"k":"******"})"},
+        {R"({"k":"Key\uD83D\uDE00Sign"})", R"({"k":"******"})"},
+        {R"({"m":"{\"k\":\"Key\\ud83d\\ude00Sign\"}"})", R"({"m":"{\"k\":\"******\"}"})"},
+        {"Key%5Cud83d%5Cude00Sign", "******"},
+        {"<K>Key&#128512;Sign</K><K>Key&#x1F600;Sign</K>", "<K>******</K><K>******</K>"},
+        // Half of the pair names no letter.
+        {R"({"k":"Key\ud83dSign"})", R"({"k":"Key\ud83dSign"})"},
         {"&#0000083;k&#00047;4Rt&#x0002B;Yv&#00038;&#60;q&#00034;x", "******"},
         {"<T>ToKeN8Hn&#00047;Kp&#043;z&#x003D;</T>", "<T>******</T>"},
         // Nine digits are no reference a service writes: the spelling of a value stays bounded.
@@ -450,6 +494,17 @@ std::vector<std::pair<uint32_t, size_t>> utf8Characters(std::string_view text) {
     }
     return out;
 }
+// JSON's escape of a character: past U+FFFF, the two halves of its UTF-16 form.
+std::string jsonUnicode(uint32_t code) {
+    char escape[16];
+    if (code > 0xFFFF) {
+        const uint32_t above = code - 0x10000;
+        std::snprintf(escape, sizeof(escape), "\\u%04x\\u%04x", 0xD800 + (above >> 10), 0xDC00 + (above & 0x3FF));
+    } else {
+        std::snprintf(escape, sizeof(escape), "\\u%04x", static_cast<unsigned>(code));
+    }
+    return escape;
+}
 // JSON and XML as they write a character past ASCII: "\u00e9", and "&#00233;" with leading zeros.
 std::string jsonUnicodeEscaped(std::string_view text) {
     std::string out;
@@ -458,9 +513,7 @@ std::string jsonUnicodeEscaped(std::string_view text) {
         if (code < 0x80) {
             out += jsonEscaped(text.substr(at, length));
         } else {
-            char escape[8];
-            std::snprintf(escape, sizeof(escape), "\\u%04x", static_cast<unsigned>(code));
-            out += escape;
+            out += jsonUnicode(code);
         }
         at += length;
     }
@@ -690,7 +743,8 @@ private:
                 return out;
             }
             case 2:
-                if (code > 0xFFFF) return std::string(bytes);
+                if (code > 0x10FFFF) return std::string(bytes);
+                if (code > 0xFFFF) return jsonUnicode(code);
                 std::snprintf(buffer, sizeof(buffer), "\\u%04x", static_cast<unsigned>(code));
                 return buffer;
             case 3:

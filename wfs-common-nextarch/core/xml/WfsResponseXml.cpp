@@ -27,7 +27,7 @@
 #include "wfs-common-nextarch/ccapi/WfsToken.h"
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-base/core/WcomShownText.h"
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-base/core/WcomXmlField.h"
 #include "wirax-base/text/WcomPercentCoding.h"
 #include "wirax-store/core/WdoAccessPolicy.h"
@@ -1995,12 +1995,11 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeBatchJobWdoError(Node node, con
     if (errMsg && !errMsg->empty()) {
         std::string decoded;
         if (!rxPercentDecode(*errMsg, decoded)) {
-            LOG(WARNING) << "Failed to decode error message: " << WcomShownText::serviceAnswer(*errMsg);
+            LOG(WARNING) << "Failed to decode error message: " << WcomSecretMask::maskAnswer(*errMsg);
             return WfsStatus::Corruption("Failed to decode error message");
         }
-        // The service's words are bounded before they are masked: a batch's answer may be long.
-        text = WcomShownText::serviceAnswer(decoded) + " [BatchJobId]: " +
-               (jobId && !jobId->empty() ? WcomShownText::serviceText(*jobId) : std::string("<EMPTY>"));
+        text = WcomSecretMask::maskAnswer(decoded) +
+               " [BatchJobId]: " + (jobId && !jobId->empty() ? *jobId : std::string("<EMPTY>"));
     }
     const WfsStatus failure(static_cast<WfsCode>(errCode), text);
     status = std::make_shared<WdoStatus>(WfsStatus::toWdoCode(failure.getCode()), failure.toWdoMessage());

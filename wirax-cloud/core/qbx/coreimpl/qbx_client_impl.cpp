@@ -7,6 +7,7 @@
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_exception.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_helper.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_range_iterator.h"
@@ -506,10 +507,10 @@ void QBXClientImpl::ProcessInternal(RequestContext<Request, Result>& context) {
         LogTraceInfo(context, headers);
         Error error;
         QBXProtocolBuilder::ParseErrorResponse(connection.GetResponseBody(), &error, &context.responseMessage);
-        // The service's words may echo the request: its credentials are hidden before the
-        // text reaches a log line or an exception.
-        info.errorCode = WcomSecretMask::maskAnswer(error.GetCode());
-        info.errorMessage = WcomSecretMask::maskAnswer(error.GetMessage());
+        // The service's words may echo the request and run to any length: they are bounded,
+        // and their credentials hidden, before they reach a log line or an exception.
+        info.errorCode = WcomShownText::serviceAnswer(error.GetCode());
+        info.errorMessage = WcomShownText::serviceAnswer(error.GetMessage());
         LOG(WARNING) << "Response Info ## [Action]: " << context.action << " [Status]: " << info.httpStatus
                      << " [RetryCount]: " << context.retryCount << " [RequestId]: " << info.requestId
                      << " [TraceId]: " << info.traceId << " [ErrorCode]: " << info.errorCode

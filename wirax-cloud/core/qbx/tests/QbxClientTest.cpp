@@ -9,6 +9,7 @@
 #include <string>
 
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_client_impl.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_exception.h"
@@ -268,6 +269,41 @@ TEST(QbxClientTest, CredentialsEchoedInAnyFieldOfAnAnswerReachNoLogLineAndNoExce
     }
     wcomlog::setVerbosity(verbosity);
     WcomSecretMask::forgetHeldSecrets();
+}
+
+// An error whose code and message run long: the exception and the log line carry them
+// bounded, each marked with its length.
+TEST(QbxClientTest, ALongErrorOfTheServiceIsBoundedInItsExceptionAndLogLine) {
+    std::string longText;
+    while (longText.size() < 200000) longText += "&lt;a busy ";
+    com::tavlon::lorvane::protocol::Error error;
+    error.set_code(longText);
+    error.set_message(longText);
+    const std::string body = error.SerializeAsString();
+    const std::string answer =
+        "HTTP/1.1 403 Forbidden\r\nx-qbx-requestid: r\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+        body;
+    qbxtest::CannedServer server(answer);
+    ClientConfiguration configuration;
+    configuration.EnableCheckResponseMD5 = false;
+    configuration.RetryMaxTimes = 0;
+    LogCapture log;
+    std::string code;
+    std::string message;
+    try {
+        QBXClient client("http://127.0.0.1:" + std::to_string(server.Port()), "ak", "sk", "i", configuration);
+        client.ListTable();
+    } catch (const QBXException& e) {
+        code = e.GetErrorCode();
+        message = e.GetMessage();
+    }
+    const std::string marker = "...(" + std::to_string(longText.size()) + " bytes)";
+    for (const std::string& shown : {code, message}) {
+        EXPECT_LE(shown.size(), WcomShownText::kMaxServiceTextBytes) << shown.substr(0, 80);
+        EXPECT_TRUE(shown.starts_with("&lt;a busy ")) << shown.substr(0, 80);
+        EXPECT_TRUE(shown.ends_with(marker)) << shown.substr(shown.size() > 80 ? shown.size() - 80 : 0);
+    }
+    EXPECT_LT(log.text().size(), 4 * WcomShownText::kMaxServiceTextBytes);
 }
 
 TEST(QbxClientTest, BatchAnswersWithOtherRowsThanAskedAreInvalidBodies) {
