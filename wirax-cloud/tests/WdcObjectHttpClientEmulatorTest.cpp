@@ -402,16 +402,16 @@ TEST_F(WdcObjectHttpClientEmulatorTest, A403WithRoleCredentialsIsResentOnceAfter
                 auto source = e2eRoleSource(plugin);
                 source->answers = {std::make_shared<WdoAuthCredentials>(e2eStr("ak-role"), e2eStr("sk-role"),
                                                                         e2eStr("t-role"), now - 600000)};
-                auto provider = std::make_shared<WdoAuthStsCredentialsProviderOptions>(
-                    e2eStr("provider://" + plugin), e2eStr("JSON"));
+                auto provider = std::make_shared<WdoAuthStsCredentialsProviderOptions>(e2eStr("provider://" + plugin),
+                                                                                       e2eStr("JSON"));
                 auto o = options(kSigners[3], "", provider);
                 o->setHttpLib(transport.lib);
                 o->setRetryCount(retryCount);
                 o->setRetryInterval(1);
                 auto response = send(o, request(o, GET, "k"));
-                EXPECT_EQ(WdoHttpErrorMapping::httpStatusOf(response->getStatus()->code,
-                                                            *response->getStatus()->message),
-                          403)
+                EXPECT_EQ(
+                    WdoHttpErrorMapping::httpStatusOf(response->getStatus()->code, *response->getStatus()->message),
+                    403)
                     << response->getStatus()->toString();
                 EXPECT_EQ(sent(), std::min(retryCount, 2));
             }
