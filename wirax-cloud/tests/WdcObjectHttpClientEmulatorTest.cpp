@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -378,6 +379,43 @@ TEST_F(WdcObjectHttpClientEmulatorTest, ExpiredTokenIsRefreshedAndTheRequestSign
         EXPECT_EQ(carrying("t-new"), 1u);
         ASSERT_EQ(source->forced.size(), 2u);
         EXPECT_TRUE(source->forced.back());
+    }
+}
+
+// With temporary role credentials a 403 may mean that they ran out: the request goes once
+// more after the refresh, and a 403 to that resend ends it, on every transport, at the default
+// retry count; at 1 it goes once.
+TEST_F(WdcObjectHttpClientEmulatorTest, A403WithRoleCredentialsIsResentOnceAfterTheRefresh) {
+    const int64_t now = CommonTimer::currentTimeMillis();
+    const struct {
+        WdoHttpLibType lib;
+        const char* name;
+    } transports[] = {{WDO_HTTP_LIB_CORO, "coro"}, {WDO_HTTP_LIB_CURL, "curl"}, {WDO_HTTP_LIB_BRPC, "brpc"}};
+    for (const auto& transport : transports) {
+        for (const char* code : {"AccessDenied", "SecurityTokenExpired"}) {
+            for (const int retryCount : {5, 1}) {
+                SCOPED_TRACE(std::string(transport.name) + " " + code + " retry count " + std::to_string(retryCount));
+                emulator().reset();
+                ASSERT_TRUE(emulator().addFault(R"({"count": -1, "status": 403, "body": "<Error><Code>)" +
+                                                std::string(code) + R"(</Code></Error>"})"));
+                std::string plugin = std::string("object-forbidden-") + transport.name;
+                auto source = e2eRoleSource(plugin);
+                source->answers = {std::make_shared<WdoAuthCredentials>(e2eStr("ak-role"), e2eStr("sk-role"),
+                                                                        e2eStr("t-role"), now - 600000)};
+                auto provider = std::make_shared<WdoAuthStsCredentialsProviderOptions>(e2eStr("provider://" + plugin),
+                                                                                       e2eStr("JSON"));
+                auto o = options(kSigners[3], "", provider);
+                o->setHttpLib(transport.lib);
+                o->setRetryCount(retryCount);
+                o->setRetryInterval(1);
+                auto response = send(o, request(o, GET, "k"));
+                EXPECT_EQ(
+                    WdoHttpErrorMapping::httpStatusOf(response->getStatus()->code, *response->getStatus()->message),
+                    403)
+                    << response->getStatus()->toString();
+                EXPECT_EQ(sent(), std::min(retryCount, 2));
+            }
+        }
     }
 }
 

@@ -191,13 +191,17 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
         response->setStatus(WdoCode::InvalidParameter, std::make_shared<std::string>("http client has no transport"));
         co_return;
     }
+    bool forbiddenBefore = false;  // an earlier attempt of this request was answered 403
     for (int attempt = 1;; ++attempt) {
         co_await transport->asyncSendRequest(request, response);
         std::shared_ptr<WdoStatus> status = response->getStatus();
         if (status->code == 0) {
             co_return;
         }
-        if (!mayResend(status) || attempt >= options->getRetryCount()) {
+        const bool resend = mayResend(status, forbiddenBefore);
+        forbiddenBefore = forbiddenBefore || WdoHttpErrorMapping::httpStatusOf(
+                                                 status->code, status->message ? *status->message : "") == 403;
+        if (!resend || attempt >= options->getRetryCount()) {
             // The last attempt: no wait and no refresh after it.
             nameUnansweredService(request, response, status);
             co_return;
@@ -218,13 +222,14 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
 
 bool WdoHttpClient::shouldRetry(std::shared_ptr<WdoStatus>) { return true; }
 
-bool WdoHttpClient::mayResend(const std::shared_ptr<WdoStatus>& status) {
+bool WdoHttpClient::mayResend(const std::shared_ptr<WdoStatus>& status, bool forbiddenBefore) {
     if (status->code == WdoCode::OptionParseError) {
         return false;  // a setting the transport cannot run with fails every send alike
     }
     const std::string_view message = status->message ? std::string_view(*status->message) : std::string_view();
     if (WdoHttpErrorMapping::isFinalRefusal(status->code, message) &&
-        !(WdoHttpErrorMapping::httpStatusOf(status->code, message) == 403 && refreshMayCure(status))) {
+        !(WdoHttpErrorMapping::httpStatusOf(status->code, message) == 403 && !forbiddenBefore &&
+          refreshMayCure(status))) {
         return false;
     }
     return shouldRetry(status);

@@ -44,9 +44,11 @@ public:
     virtual bool shouldRetry(std::shared_ptr<WdoStatus> status);
     // Whether the retry loop sends a failed request again: never after a refusal that no
     // resend changes (WdoHttpErrorMapping::isFinalRefusal), on any transport, unless it is a
-    // 403 that fresh credentials may cure (refreshMayCure); otherwise as shouldRetry says.
+    // 403 that fresh credentials may cure (refreshMayCure) and the request has not yet been
+    // resent after a 403 (forbiddenBefore): one refreshed resend, since a second 403 with the
+    // fresh credentials is as final as any; otherwise as shouldRetry says.
     // The one decision every protocol client's retries go through.
-    bool mayResend(const std::shared_ptr<WdoStatus>& status);
+    bool mayResend(const std::shared_ptr<WdoStatus>& status, bool forbiddenBefore = false);
     // Whether a 403 may be cured by the credentials asyncRefreshRequest fetches (temporary
     // role credentials that may have run out); false here.
     virtual bool refreshMayCure(const std::shared_ptr<WdoStatus>& status);

@@ -60,7 +60,9 @@ bool VelbustRetryStrategy::ShouldRetry(const std::string& action, const std::vec
     }
     const bool idempotent = IsIdempotent(action);
     if (IsClientError(httpStatus)) {
-        return idempotent;
+        // A request the transport refused to send (a header it cannot carry) is refused alike
+        // however often it goes.
+        return idempotent && httpStatus != HttpConnection::kStatusBadRequest;
     }
     return std::all_of(errors.begin(), errors.end(),
                        [&](const Error& error) { return IsErrorRetriable(error, httpStatus, idempotent); });

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "wirax-cloud/core/qbx/coreimpl/http_client.h"
 #include "wirax-cloud/core/qbx/coreimpl/retry_strategy.h"
 
 namespace {
 
 using tavlon::lorvane::Error;
+using tavlon::lorvane::HttpConnection;
 using tavlon::lorvane::VelbustRetryStrategy;
 
 TEST(QbxRetryStrategy, DecidesByCountActionCodeAndStatus) {
@@ -43,6 +45,8 @@ TEST(QbxRetryStrategy, DecidesByCountActionCodeAndStatus) {
         {"no answer: idempotent action", 3, false, "GetRow", empty_code, -1, 1, true},
         {"no answer: other action", 3, false, "CreateTable", empty_code, -1, 1, false},
         {"no answer: other action, flag set", 3, true, "CreateTable", empty_code, -1, 1, false},
+        {"refused before it was sent: a header it cannot carry", 3, false, "GetRow", empty_code,
+         HttpConnection::kStatusBadRequest, 1, false},
         {"5xx without code, idempotent", 3, false, "PutRow", empty_code, 503, 1, true},
         {"5xx without code, other action", 3, false, "CreateTable", empty_code, 503, 1, false},
         {"5xx without code, other action, flag set", 3, true, "CreateTable", empty_code, 503, 1, true},
