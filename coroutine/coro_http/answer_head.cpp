@@ -1,5 +1,7 @@
 #include "coroutine/coro_http/answer_head.h"
 
+#include <algorithm>
+
 #include "coroutine/coro_http/http_define.h"
 
 namespace marlode {
@@ -67,9 +69,13 @@ std::string unreadable_answer_text(head_fault fault) {
     return std::string(kUnreadableAnswerStart).append(", with ").append(head_fault_text(fault));
 }
 
-uint64_t answer_body_bound(bool head_request, int status) {
+uint64_t answer_body_bound(bool head_request, int status, std::size_t caller_buffer) {
     if (head_request || status_kind_of(status) == status_kind::interim || status == 204 || status == 304) {
         return UINT64_MAX;
+    }
+    // An error answer's body is read into the transport's own memory, never the caller's.
+    if (caller_buffer != 0 && status_kind_of(status) == status_kind::success) {
+        return std::min<uint64_t>(caller_buffer, kMaxAnswerBodyBytes);
     }
     return kMaxAnswerBodyBytes;
 }

@@ -42,10 +42,11 @@ inline constexpr std::string_view kUnreadableAnswerStart = "answer that cannot b
 std::string unreadable_answer_text(head_fault fault);
 
 // How much of an answer's body a request can take into memory: nothing is bounded for an
-// answer with no body (to a HEAD, a 1xx, 204, 304); any other answer at most
-// kMaxAnswerBodyBytes. (A caller's buffer is still never written past its end: each
-// transport fails such an answer as a body of another size than asked for.)
-uint64_t answer_body_bound(bool head_request, int status);
+// answer with no body (to a HEAD, a 1xx, 204, 304); a success answer to a request that reads
+// into a caller's buffer of caller_buffer bytes (a ranged read: the range it asked for) at
+// most that buffer; any other answer at most kMaxAnswerBodyBytes. An answer that announces
+// or sends more fails as a body too large, before memory is taken for it.
+uint64_t answer_body_bound(bool head_request, int status, std::size_t caller_buffer = 0);
 
 class answer_head_reading {
 public:

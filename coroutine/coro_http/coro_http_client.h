@@ -913,7 +913,8 @@ public:
             co_return data;
         }
         // A body the request cannot take fails it before any memory is taken for it.
-        if (const auto fault = head_reading_.finish(answer_body_bound(false, data.status)); fault != head_fault::none) {
+        body_bound_ = answer_body_bound(false, data.status, out_buffer_.size());
+        if (const auto fault = head_reading_.finish(body_bound_); fault != head_fault::none) {
             head_buffer_.consume(head_buffer_.size());
             keep_alive = false;
             ec = make_error_code(fault);
@@ -1053,6 +1054,11 @@ public:
                 }
                 data.at_end = true;
                 co_return std::error_code{};
+            }
+            // A body sent past what the request can take fails as it is read, before the
+            // chunk is held.
+            if (static_cast<uint64_t>(size) > body_bound_ - static_cast<uint64_t>(total)) {
+                co_return make_error_code(head_fault::body_too_large);
             }
             total += size;
             if (total > max_body_size_ || size > max_body_size_) {
@@ -1562,6 +1568,9 @@ private:
         body_text_.assign(static_cast<const char*>(head_buffer_.data().data()), head_buffer_.size());
         head_buffer_.consume(head_buffer_.size());
         while (true) {
+            if (body_text_.size() > body_bound_) {
+                co_return make_error_code(head_fault::body_too_large);
+            }
             if (static_cast<int64_t>(body_text_.size()) > max_body_size_) {
                 co_return std::make_error_code(std::errc::message_size);
             }
@@ -1575,6 +1584,9 @@ private:
             if (ec) {
                 co_return ec;
             }
+        }
+        if (body_text_.size() > body_bound_) {
+            co_return make_error_code(head_fault::body_too_large);
         }
         if (static_cast<int64_t>(body_text_.size()) > max_body_size_) {
             co_return std::make_error_code(std::errc::message_size);
@@ -1784,6 +1796,8 @@ private:
 
     http_parser parser_;
     answer_head_reading head_reading_;
+    // What the body of the answer being read may take (answer_body_bound).
+    uint64_t body_bound_ = kMaxAnswerBodyBytes;
     // Always set; replaced only when an idle connection moves to another loop.
     std::optional<coro_io::ExecutorWrapper> executor_wrapper_;
     coro_io::period_timer timer_;

@@ -127,18 +127,32 @@ TEST(CoroHttpAnswerHead, WhatARequestCanTake) {
     const struct {
         bool headRequest;
         int status;
+        std::size_t callerBuffer;  // 0: the answer is read whole
         uint64_t bound;
     } cases[] = {
-        {false, 200, marlode::kMaxAnswerBodyBytes},
-        {false, 206, marlode::kMaxAnswerBodyBytes},
-        {false, 404, marlode::kMaxAnswerBodyBytes},
-        {true, 200, UINT64_MAX},  // a HEAD announces a length it does not send
-        {false, 204, UINT64_MAX},
-        {false, 304, UINT64_MAX},
-        {false, 100, UINT64_MAX},
+        {false, 200, 0, marlode::kMaxAnswerBodyBytes},
+        {false, 206, 0, marlode::kMaxAnswerBodyBytes},
+        {false, 404, 0, marlode::kMaxAnswerBodyBytes},
+        {true, 200, 0, UINT64_MAX},  // a HEAD announces a length it does not send
+        {false, 204, 0, UINT64_MAX},
+        {false, 304, 0, UINT64_MAX},
+        {false, 100, 0, UINT64_MAX},
+        // A ranged read takes only its range, whether the answer is the range or the whole.
+        {false, 206, 10, 10},
+        {false, 200, 10, 10},
+        {false, 299, 1, 1},
+        // Beyond the shared bound a buffer gives no more.
+        {false, 206, std::size_t{1} << 31, marlode::kMaxAnswerBodyBytes},
+        // An error's body is the transport's own, never the caller's buffer.
+        {false, 404, 10, marlode::kMaxAnswerBodyBytes},
+        {false, 416, 10, marlode::kMaxAnswerBodyBytes},
+        {true, 200, 10, UINT64_MAX},
+        {false, 204, 10, UINT64_MAX},
+        {false, 100, 10, UINT64_MAX},
     };
     for (const auto& k : cases) {
-        EXPECT_EQ(marlode::answer_body_bound(k.headRequest, k.status), k.bound) << k.status;
+        EXPECT_EQ(marlode::answer_body_bound(k.headRequest, k.status, k.callerBuffer), k.bound)
+            << k.status << " into " << k.callerBuffer;
     }
     answer_head_reading head;
     EXPECT_EQ(head.read_head("HTTP/1.1 206 P\r\nContent-Length: 6\r\n\r\n", 5), head_fault::body_too_large);

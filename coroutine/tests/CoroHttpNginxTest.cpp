@@ -119,10 +119,18 @@ TEST_F(CoroHttpNginx, LargeBodiesIntoCallerBufferOrOwnMemory) {
     EXPECT_EQ(buffer.data(), into.body.data());
     EXPECT_TRUE(into.body == large_);
 
-    std::vector<char> small(100);
-    auto own = get(*c, "/large.bin", {}, small);
+    // A buffer too small for the announced body fails the request before any of it is
+    // read or held: the buffer is never written, and the connection is not kept.
+    std::vector<char> small(100, '#');
+    auto tooSmall = get(*c, "/large.bin", {}, small);
+    EXPECT_EQ(marlode::make_error_code(marlode::head_fault::body_too_large), tooSmall.net_error)
+        << tooSmall.net_error.message();
+    EXPECT_EQ(std::vector<char>(100, '#'), small);
+    EXPECT_TRUE(c->has_closed());
+
+    // Without a buffer the same body is read into the client's own memory.
+    auto own = get(*c, nginx_->plainUrl("/large.bin"));
     ASSERT_FALSE(own.net_error);
-    EXPECT_NE(small.data(), own.body.data());  // a buffer too small is never written past
     EXPECT_TRUE(own.body == large_);
 
     // A body larger than the client accepts in its own memory fails the request.

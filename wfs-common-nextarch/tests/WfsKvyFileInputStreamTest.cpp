@@ -104,7 +104,7 @@ TEST_F(WfsKvyFileInputStreamTest, AnswersOfTheWrongLengthAreFailuresNotData) {
               "expected size:10, got size:3"},
              {"empty body", R"({"method": "GET", "status": 200, "body": ""})", "expected size:10, got size:0"},
              {"longer body", R"({"method": "GET", "status": 200, "body": "0123456789abcdefghij"})",
-              "expected size:10, got size:20"},
+              "answer that cannot be read, with a body too large for the request"},
          }) {
         auto stream = open("kvy://test-bucket/data/blk/7");
         ASSERT_TRUE(emulator().addFault(c.fault)) << c.name;
@@ -114,6 +114,10 @@ TEST_F(WfsKvyFileInputStreamTest, AnswersOfTheWrongLengthAreFailuresNotData) {
         EXPECT_EQ(code(status), 30005) << c.name;
         EXPECT_NE(status->getMessage().find(c.message), std::string::npos) << c.name << ": " << status->getMessage();
         EXPECT_EQ(buffer.substr(10), "guard") << c.name;
+        if (c.name == "longer body") {
+            // Refused on its announced length, before any of it reached the buffer.
+            EXPECT_EQ(buffer.substr(0, 10), std::string(10, '#')) << c.name;
+        }
         // The failed read left the position: the next read starts at 0.
         std::shared_ptr<WfsStatus> next;
         EXPECT_EQ(read(*stream, 4, next), content.substr(0, 4)) << c.name;

@@ -8,6 +8,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "coroutine/coro_http/answer_head.h"
 #include "testing/cpp/EmulatorProcess.h"
 #include "testing/cpp/NginxProcess.h"
 #include "testing/cpp/ScratchDir.h"
@@ -230,7 +231,8 @@ TEST_P(WdoHttpTransportBehaviourTest, BodiesArriveIntoStringsAndCallerBuffers) {
     }
     EXPECT_EQ(*response->getBody(), servers_->blob);
 
-    // A buffer too small for the body never gets written past its end.
+    // A buffer too small for the body never gets written past its end: the answer announces
+    // more than the request can take, and fails it on every transport before any is read.
     std::string small(1000, '#');
     const std::string guard = small;
     auto tooSmall = request(baseUrl() + "/data/blob");
@@ -238,8 +240,17 @@ TEST_P(WdoHttpTransportBehaviourTest, BodiesArriveIntoStringsAndCallerBuffers) {
     response = std::make_shared<WdoHttpResponse>();
     c->sendRequest(tooSmall, response);
     EXPECT_FALSE(response->isOk());
-    EXPECT_EQ(response->getStatus()->code, byLib(2000, 3009, 3009)) << response->getStatus()->toString();
+    EXPECT_EQ(response->getStatus()->code, 2000) << response->getStatus()->toString();
+    EXPECT_NE(
+        response->getStatus()->toString().find(marlode::unreadable_answer_text(marlode::head_fault::body_too_large)),
+        std::string::npos)
+        << response->getStatus()->toString();
     EXPECT_EQ(small, guard);
+    // The connection is not kept with the unread body on it: the next request gets its own answer.
+    response = std::make_shared<WdoHttpResponse>();
+    c->sendRequest(request(baseUrl() + "/data/blob"), response);
+    ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+    EXPECT_EQ(*response->getBody(), servers_->blob);
 }
 
 TEST_P(WdoHttpTransportBehaviourTest, HttpStatusesMapToStoreCodes) {

@@ -218,7 +218,7 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
             } else if (!ec) {
                 fault = head.read_head(std::string_view(static_cast<const char*>(conn->buffer.data().data()), headSize),
                                        UINT64_MAX);
-                bodyBound = marlode::answer_body_bound(call.method == "HEAD", head.status());
+                bodyBound = marlode::answer_body_bound(call.method == "HEAD", head.status(), call.callerBuffer);
                 if (fault == marlode::head_fault::none) {
                     fault = head.finish(bodyBound);
                 }

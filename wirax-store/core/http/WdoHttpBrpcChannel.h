@@ -35,6 +35,9 @@ public:
         int64_t connectTimeoutMs = 5000;
         int64_t timeoutMs = 30000;
         size_t maxIdlePerEndpoint = 100;
+        // The size of the caller's buffer a success answer's body is read into (0: none): the
+        // body may take no more.
+        size_t callerBuffer = 0;
     };
 
     struct Result {

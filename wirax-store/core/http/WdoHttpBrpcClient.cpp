@@ -151,6 +151,7 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     call.connectTimeoutMs = options_->getConnectionTimeout();
     call.timeoutMs = request->getTimeoutMs() > 0 ? request->getTimeoutMs() : options_->getTimeout();
     call.maxIdlePerEndpoint = static_cast<size_t>(std::max(options_->getMaxConnsPerHost(), 0));
+    call.callerBuffer = request->getRespBodyView().size();
     WdoHttpBrpcChannel::Result result = channel->call(call);
     if (result.sentAgain) {
         request->noteAnswerLost();

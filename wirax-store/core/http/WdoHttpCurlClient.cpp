@@ -178,7 +178,8 @@ size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
             return len;
         }
         state->finalHeadRead = true;
-        state->bodyBound = marlode::answer_body_bound(state->request->getMethod() == HEAD, status);
+        state->bodyBound = marlode::answer_body_bound(state->request->getMethod() == HEAD, status,
+                                                      state->request->getRespBodyView().size());
         if (const auto fault = state->head.finish(state->bodyBound); fault != marlode::head_fault::none) {
             state->unreadableHead = fault;
             return 0;
