@@ -96,6 +96,8 @@ public:
     std::string endpoint() const { return (v6_ ? "[::1]:" : "127.0.0.1:") + std::to_string(port_); }
     int connections() const { return connections_; }
     int requests() const { return requests_; }
+    // Requests whose every write has gone out (the last one's bytes are on the connection).
+    int answered() const { return answered_; }
     // Every request read so far, head and body, numbered as the script sees them.
     std::vector<std::string> received() const {
         std::lock_guard<std::mutex> guard(receivedMutex_);
@@ -173,9 +175,11 @@ private:
                 BIO_flush(SSL_get_wbio(c.tls));
             }
             if (pieces < writes[i].size()) {
+                ++answered_;
                 return false;
             }
         }
+        ++answered_;
         return true;
     }
 
@@ -274,6 +278,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
     std::atomic<int> requests_{0};
+    std::atomic<int> answered_{0};
     mutable std::mutex receivedMutex_;
     std::vector<std::string> received_;
     std::thread thread_;

@@ -676,7 +676,9 @@ TEST_P(WdoHttpTransportResendTest, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOn
         auto options = std::make_shared<WdoHttpClientOptions>();
         options->setHttpLib(GetParam());
         options->setRetryCount(1);
-        options->setTimeout(3000);
+        // Generous time-outs: the case checks which answer each request gets, not how fast.
+        options->setTimeout(30000);
+        options->setConnectionTimeout(30000);
         options->setString("https.ca.file", certs / "ca.pem");  // curl's own trust
         auto ctx = std::make_shared<WdoHandleCtx>();
         auto c = WdoHttpClient::create(ctx, options);
@@ -694,7 +696,12 @@ TEST_P(WdoHttpTransportResendTest, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOn
                 EXPECT_NE(strcasecmp(name.c_str(), "link"), 0) << k.name << ", request " << i;
                 EXPECT_NE(strcasecmp(name.c_str(), "x-interim"), 0) << k.name << ", request " << i;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));  // lets the unasked answer arrive
+            // The next request goes out only once the peer has written all it had for this
+            // one, the unasked answer included, so that it is waiting on the kept connection.
+            for (int waited = 0; peer.answered() <= i && waited < 20000; waited += 5) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_GT(peer.answered(), i) << k.name << ", request " << i;
         }
         EXPECT_EQ(peer.requests(), 3) << k.name;
         EXPECT_EQ(peer.connections(), k.connections) << k.name;
