@@ -88,9 +88,12 @@ head_fault answer_head_reading::line(std::string_view text) {
     }
     if (!text.empty() && text.back() == '\n') {
         text.remove_suffix(1);
-        if (!text.empty() && text.back() == '\r') {
-            text.remove_suffix(1);
+        if (text.empty() || text.back() != '\r') {
+            // A head of bare line feeds never ends for a transport that frames it by CRLF:
+            // one that splits lines at LF refuses it too.
+            return fail(head_fault::field_line);
         }
+        text.remove_suffix(1);
     }
     bytes_ += text.size() + 2;
     if (bytes_ > kMaxAnswerHeadBytes) {

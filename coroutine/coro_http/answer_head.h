@@ -52,7 +52,7 @@ class answer_head_reading {
 public:
     // Forgets the head read before; the next line given is a status line.
     void start();
-    // One line of the head, its line end (CRLF or LF) removed or not; the first after
+    // One line of the head, its line end (CRLF; a bare LF is refused) removed or not; the first after
     // start() is the status line, and an empty one ends the head. Once a fault is found
     // every later line gives it again.
     head_fault line(std::string_view text);

@@ -925,6 +925,9 @@ public:
         bool is_ranges = !parser_.get_header_value("Accept-Ranges").empty();
         if (parser_.is_chunked() || parser_.is_multipart()) {
             bool chunked = parser_.is_chunked();
+            // Chunks are gathered in the client's own memory (at most the body bound), then
+            // handed to the caller's buffer as a body of another framing is.
+            const std::span<char> caller_buffer = out_buffer_;
             out_buffer_ = {};
             // A length next to a chunked coding is a framing conflict: do not reuse. A
             // server that said it closes the connection is taken at its word.
@@ -941,6 +944,10 @@ public:
             }
             if (!chunk_body_.empty()) {
                 data.body = chunk_body_;
+                if (!ec && chunk_body_.size() <= caller_buffer.size()) {
+                    std::memcpy(caller_buffer.data(), chunk_body_.data(), chunk_body_.size());
+                    data.body = std::string_view(caller_buffer.data(), chunk_body_.size());
+                }
             }
             co_return data;
         }

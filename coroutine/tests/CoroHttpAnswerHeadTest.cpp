@@ -123,6 +123,34 @@ TEST(CoroHttpAnswerHead, TheFramingAndStatusOfAHeadTaken) {
     EXPECT_EQ(head.read_head(std::string(marlode::kMaxAnswerHeadBytes, 'x'), 100), head_fault::head_too_large);
 }
 
+TEST(CoroHttpAnswerHead, ALineEndedByABareLineFeedIsRefused) {
+    const std::vector<std::vector<std::string>> heads = {
+        {"HTTP/1.1 200 OK\n"},
+        {"HTTP/1.1 200 OK\r\n", "Content-Length: 5\n"},
+        {"HTTP/1.1 200 OK\r\n", "Content-Length: 5\r\n", "\n"},
+    };
+    for (const auto& lines : heads) {
+        answer_head_reading head;
+        head.start();
+        head_fault fault = head_fault::none;
+        std::string crlf;
+        for (const auto& text : lines) {
+            fault = head.line(text);
+            crlf.append(text.ends_with("\r\n") ? text : text.substr(0, text.size() - 1) + "\r\n");
+        }
+        EXPECT_EQ(fault, head_fault::field_line) << lines.back();
+        // The same lines ended by CRLF are taken.
+        answer_head_reading same;
+        same.start();
+        std::string_view rest = crlf;
+        while (!rest.empty()) {
+            const auto eol = rest.find("\r\n");
+            EXPECT_EQ(same.line(rest.substr(0, eol + 2)), head_fault::none) << crlf;
+            rest.remove_prefix(eol + 2);
+        }
+    }
+}
+
 TEST(CoroHttpAnswerHead, WhatARequestCanTake) {
     const struct {
         bool headRequest;

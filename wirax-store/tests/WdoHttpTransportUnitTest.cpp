@@ -1509,6 +1509,61 @@ TEST_P(WdoHttpFramingTest, EveryFormOfAHeadIsTakenOrRefusedAlike) {
     }
 }
 
+// A read into a caller's buffer takes no more than the buffer, framed by its length or by
+// chunks: more fails the request as a body too large, the buffer is never written past, and
+// the connection is not kept.
+TEST_P(WdoHttpFramingTest, ABodyPastTheCallersBufferFailsTheRead) {
+    using wirax::testing::ScriptedHttpPeer;
+    const struct {
+        std::string name;
+        std::string answer;  // the head's framing fields and the body
+        bool ok;
+    } cases[] = {
+        {"a length of the buffer", "Content-Length: 10\r\n\r\n0123456789", true},
+        {"a length past the buffer", "Content-Length: 20\r\n\r\n0123456789abcdefghij", false},
+        {"one chunk of the buffer", "Transfer-Encoding: chunked\r\n\r\na\r\n0123456789\r\n0\r\n\r\n", true},
+        {"one chunk past the buffer", "Transfer-Encoding: chunked\r\n\r\n14\r\n0123456789abcdefghij\r\n0\r\n\r\n",
+         false},
+        {"chunks that pass the buffer together",
+         "Transfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n6\r\n6789ab\r\n0\r\n\r\n", false},
+        // The rest of the chunk never comes: what has come already passes the buffer.
+        {"a chunk that announces past the buffer", "Transfer-Encoding: chunked\r\n\r\n14\r\n0123456789ab", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string answer = "HTTP/1.1 206 Partial Content\r\n" + k.answer;
+        ScriptedHttpPeer peer([&](int n) {
+            return ScriptedHttpPeer::Writes{
+                {n == 0 ? answer : ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+        });
+        auto c = client();
+        std::string buffer(10, '#');
+        buffer.append("guard");
+        auto into = request(peer.endpoint(), "/object", GET);
+        into->setRespBodyView(std::span<char>(buffer.data(), 10));
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(into, response);
+        EXPECT_EQ(response->isOk(), k.ok) << response->getStatus()->toString();
+        EXPECT_EQ(buffer.substr(10), "guard");
+        if (k.ok) {
+            EXPECT_EQ(buffer.substr(0, 10), "0123456789");
+        } else {
+            const auto said = response->getStatus()->message;
+            const std::string message = said ? *said : std::string();
+            EXPECT_EQ(WdoHttpErrorMapping::failureOf(response->getStatus()->code, message),
+                      WdoHttpErrorMapping::Failure::kProtocolError)
+                << message;
+            EXPECT_NE(message.find(marlode::head_fault_text(marlode::head_fault::body_too_large)), std::string::npos)
+                << message;
+        }
+        auto next = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(request(peer.endpoint(), "/next", GET), next);
+        EXPECT_TRUE(next->isOk()) << next->getStatus()->toString();
+        EXPECT_EQ(next->getBody() ? *next->getBody() : std::string(), "answer-1");
+        EXPECT_EQ(peer.connections(), k.ok ? 1 : 2) << "the connection of a refused body was kept";
+    }
+}
+
 // The transports built on blocking libraries.
 class WdoHttpBlockingTransportTest : public WdoHttpTransportResendTest {};
 
