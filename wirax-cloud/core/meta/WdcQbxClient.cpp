@@ -10,13 +10,11 @@
 #include "wirax-base/core/WcomRandom.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_client.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_exception.h"
-#include "wirax-cloud/core/qbx/coreimpl/retry_strategy.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoQbxOptions.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/auth/WdoAuthCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoCloudAuthService.h"
-#include "wirax-store/core/http/WdoHttpErrorMapping.h"
 
 using namespace tavlon::lorvane;
 
@@ -127,20 +125,6 @@ bool WdcQbxClient::init() {
     return true;
 }
 
-namespace {
-
-// The status of an answer no resend changes, or 0. The service's throttling comes as a 403
-// too, and passes with time: the strategy the client's own retries use tells it apart.
-int32_t qbxFinalRefusal(const tavlon::lorvane::QBXException& e) {
-    const int32_t status = e.GetHttpStatus();
-    if (!WdoHttpErrorMapping::isFinalRefusalStatus(status)) return 0;
-    const tavlon::lorvane::VelbustRetryStrategy strategy(0, 0);
-    return strategy.IsErrorRetriable(tavlon::lorvane::Error(e.GetErrorCode(), e.GetMessage()), status, true) ? 0
-                                                                                                             : status;
-}
-
-}  // namespace
-
 int32_t WdcQbxClient::retry(const std::function<int32_t()>& attempt) {
     const auto start = std::chrono::steady_clock::now();
     const auto elapsedMillis = [&] {
@@ -148,18 +132,11 @@ int32_t WdcQbxClient::retry(const std::function<int32_t()>& attempt) {
     };
     int32_t code = kFailed;
     int tries = 0;
-    bool forbiddenBefore = false;  // an earlier attempt was answered 403
     for (tries = 1; tries <= kMaxAttempts; ++tries) {
-        finalRefusal = 0;
         code = attempt();
         if (code == kOk || code == kConditionFailed) return code;
         LOG(INFO) << "Error code:" << code << ", do Qbx Client retry " << tries;
         if (tries == kMaxAttempts) break;
-        // Fresh temporary keys may cure one 403 (they may have run out); nothing cures the rest.
-        const bool refreshMayCure =
-            finalRefusal == 403 && !forbiddenBefore && providerOptions && providerOptions->type() == "STS";
-        forbiddenBefore = forbiddenBefore || finalRefusal == 403;
-        if (finalRefusal != 0 && !refreshMayCure) break;
         // Another attempt only when it can end before the deadline.
         const int64_t room = deadlineMillis - elapsedMillis() - attemptBoundMillis();
         if (room < 0) break;
@@ -186,7 +163,6 @@ int32_t WdcQbxClient::guarded(const char* what, const StringPtr& key, const std:
         return kOk;
     } catch (const QBXException& e) {
         LOG(WARNING) << "QBX " << what << " " << keyText(key) << " on table " << tableName << " failed " << e.what();
-        finalRefusal = qbxFinalRefusal(e);
         return e.GetErrorCode() == kConditionCheckFail ? kConditionFailed : kFailed;
     } catch (const std::exception& e) {
         LOG(WARNING) << "QBX " << what << " " << keyText(key) << " on table " << tableName << " failed " << e.what();
@@ -211,7 +187,6 @@ int32_t WdcQbxClient::createTable() {
         } catch (const QBXException& e) {
             if (e.GetHttpStatus() == 409) return kOk;  // the table exists
             LOG(WARNING) << "Failed to create table " << tableName << " due to " << e.what();
-            finalRefusal = qbxFinalRefusal(e);
             return kFailed;
         } catch (const std::exception& e) {
             LOG(WARNING) << "Failed to create table " << tableName << " due to " << e.what();

@@ -20,10 +20,7 @@ class WdoAuthCredentialsProviderOptions;
 //
 // Each operation is tried up to 10 times within its deadline: after a failed attempt it
 // sleeps a growing random pause and rebuilds the client (fetching fresh temporary keys
-// first) — but not after the last attempt, and never past the deadline. A refusal no
-// resend changes (WdoHttpErrorMapping::isFinalRefusalStatus, but for the service's
-// throttling) ends the operation; with temporary keys a 403 is tried once more, after the
-// refresh. The client's own
+// first) — but not after the last attempt, and never past the deadline. The client's own
 // retries are off and its timeouts are cut to fit the deadline, so one operation, all
 // attempts included, ends within the deadline.
 //
@@ -91,7 +88,4 @@ private:
     std::string securityToken;
     std::shared_ptr<WdoAuthCredentialsProvider> credentialsProvider;
     std::shared_ptr<WdoAuthCredentialsProviderOptions> providerOptions;
-    // The HTTP status of the latest attempt's refusal that no resend changes (a refusal of
-    // the request's own form, or a 403 other than the service's throttling); 0 otherwise.
-    int32_t finalRefusal = 0;
 };
