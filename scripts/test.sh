@@ -14,6 +14,9 @@ if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
   exit 1
 fi
 scripts/setup.sh
+# No test reads a crash dump; where the machine's limit allows them, every test that makes a
+# process crash on purpose would leave one of hundreds of megabytes in the tree.
+ulimit -c 0
 # The tree stays in the project's .clang-format layout; scripts/check-format.sh --fix mends it.
 scripts/check-format.sh
 

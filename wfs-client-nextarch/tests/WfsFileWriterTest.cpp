@@ -368,7 +368,9 @@ TEST_F(WfsFileWriterTest, ADifferentStoreCrcIsAMismatchAndAnUnknownOneChecksNoth
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.rule) ASSERT_EQ(objects().request("POST", "/__control/fault", c.rule).status, 200);
+        if (c.rule) {
+            ASSERT_EQ(objects().request("POST", "/__control/fault", c.rule).status, 200);
+        }
         const std::string key = "crc-" + std::to_string(n++);
         auto w = writer(key);
         auto handle = ctx();

@@ -526,7 +526,7 @@ std::string xmlNumericEscaped(std::string_view text) {
         if (code < 0x80) {
             out += xmlEscaped(text.substr(at, length));
         } else {
-            char escape[12];
+            char escape[16];  // room for any unsigned value, so nothing is ever cut
             std::snprintf(escape, sizeof(escape), "&#%05u;", static_cast<unsigned>(code));
             out += escape;
         }
