@@ -2,8 +2,10 @@
 // the namespace path and the object path, on every transport, under an address-space limit,
 // the command fails with one error line that names the body too large, and the process ends
 // on its own (no signal, no terminate).
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/cpp/ScriptedHttpPeer.h"
@@ -30,9 +32,11 @@ TEST_F(WfsLargeAnswerProgramTest, AnAnswerAnnouncingMoreThanMemoryFailsTheComman
                     std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\nConnection: close\r\n\r\nhello";
                 // A HEAD's length is no body: the object path's HEADs find nothing, so that the
                 // command goes on to the requests whose answers it reads.
-                const ScriptedHttpPeer* self = nullptr;
+                // The peer's thread may answer before the constructor returns: it waits for self.
+                std::atomic<const ScriptedHttpPeer*> self{nullptr};
                 ScriptedHttpPeer peer([&](int n) {
-                    const auto received = self->received();
+                    while (self.load() == nullptr) std::this_thread::yield();
+                    const auto received = self.load()->received();
                     const bool head = static_cast<size_t>(n) < received.size() && received[n].starts_with("HEAD ");
                     return ScriptedHttpPeer::Writes{
                         {head ? std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
