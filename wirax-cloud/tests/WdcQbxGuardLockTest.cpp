@@ -20,7 +20,10 @@
 #include "wirax-store/core/WdoAtomicRenameInfo.h"
 #include "wirax-store/core/WdoBuiltinKinds.h"
 #include "wirax-store/core/WdoQbxOptions.h"
+#include "wirax-store/core/auth/WdoAuthCredentials.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
+#include "wirax-store/core/auth/WdoAuthStsCredentialsProviderOptions.h"
+#include "wirax-store/core/auth/WdoTavlonMetaClient.h"
 
 inline constexpr char kWideTable[] = "wide_table.py";
 
@@ -111,6 +114,24 @@ TEST_F(WdcQbxGuardLockTest, ARetriedConditionalPutThatFindsItsOwnRowSucceeds) {
     EXPECT_EQ(client.forbidOverwritePut(S("k2"), S("mine")), 4302);
 }
 
+// The refused condition of a resend is answered 403, as final refusals are; it is what the
+// resend expects, not the attempt's outcome. When the read that follows it is lost, the
+// operation goes on and ends with the row it wrote (or removed) found.
+TEST_F(WdcQbxGuardLockTest, ALostReadAfterTheResendsRefusedConditionIsTriedAgain) {
+    WdcQbxClient client(Options(), S("rename-locks.v1"));
+    ASSERT_TRUE(client.init());
+    InjectFault(R"({"kind": "drop_after", "action": "PutRow"})");
+    InjectFault(R"({"kind": "drop_before", "action": "GetRow"})");
+    EXPECT_EQ(client.forbidOverwritePut(S("k"), S("mine")), 0);
+    EXPECT_EQ(Sends("PutRow"), 3u);
+    EXPECT_EQ(Stored("k"), "mine");
+
+    InjectFault(R"({"kind": "drop_after", "action": "DeleteRow"})");
+    InjectFault(R"({"kind": "drop_before", "action": "GetRow"})");
+    EXPECT_EQ(client.removeIfValue(S("k"), S("mine")), 0);
+    EXPECT_EQ(Stored("k"), "");
+}
+
 // A release whose first answer was lost finds its row gone on the resend: the row it meant to
 // remove is removed, and that is a success.
 TEST_F(WdcQbxGuardLockTest, AReleaseWhoseAnswerWasLostSucceeds) {
@@ -144,6 +165,69 @@ TEST_F(WdcQbxGuardLockTest, FailuresBecomeCodesWithinTheDeadline) {
     EXPECT_FALSE(unbuildable.init());
     WdcQbxClient noDeadline(Options(), S("t"), 0);
     EXPECT_FALSE(noDeadline.init());
+}
+
+// A refusal of the request's own form (400, 405, 411, 413, 414, 431) or a 403 meets the same
+// request however often it goes: the operation sends it once and fails. The service's
+// throttling (a 403 with QBXNotEnoughCapacityUnit, or QBXQuotaExhausted "Too frequent table
+// operations.") and its own trouble (503) pass with time, and are tried again.
+TEST_F(WdcQbxGuardLockTest, ARefusalNoResendChangesIsSentOnce) {
+    const struct {
+        int status;
+        const char* code;
+        const char* message;
+        bool resent;
+    } cases[] = {
+        {400, "QBXParameterInvalid", "bad", false},
+        {403, "QBXAuthFailed", "denied", false},
+        {405, "QBXParameterInvalid", "bad", false},
+        {411, "QBXParameterInvalid", "bad", false},
+        {413, "QBXParameterInvalid", "too large", false},
+        {414, "QBXParameterInvalid", "too long", false},
+        {431, "QBXParameterInvalid", "too large", false},
+        {403, "QBXNotEnoughCapacityUnit", "busy", true},
+        {403, "QBXQuotaExhausted", "Too frequent table operations.", true},
+        {503, "QBXServerUnavailable", "later", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.code);
+        ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
+        ASSERT_EQ(emulator().request("POST", "/__control/keys", R"({"lock-ak": {"secret": "lock-sk"}})").status, 200);
+        WdcQbxClient client(Options(), S("rename-locks.v1"), 3000);
+        ASSERT_TRUE(client.init());
+        InjectFault(std::string(R"({"kind": "error", "action": "GetRow", "count": -1, "status": )") +
+                    std::to_string(c.status) + R"(, "code": ")" + c.code + R"(", "message": ")" + c.message + R"("})");
+        auto value = S("");
+        EXPECT_EQ(client.get(S("k"), value), WdcQbxClient::kFailed);
+        if (c.resent) {
+            EXPECT_GE(Sends("GetRow"), 2u);
+        } else {
+            EXPECT_EQ(Sends("GetRow"), 1u);
+        }
+    }
+}
+
+// With temporary keys a 403 may mean that they ran out: the operation goes once more after
+// the keys are fetched afresh, and a 403 to that ends it.
+TEST_F(WdcQbxGuardLockTest, A403WithTemporaryKeysIsTriedOnceMoreAfterTheRefresh) {
+    std::atomic<int> fetches{0};
+    WdoTavlonMetaClient::registerPlugin(
+        "qbx-forbidden",
+        [&fetches](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
+                   std::shared_ptr<WdoAuthCredentials>, bool) {
+            ++fetches;
+            return std::make_shared<WdoAuthCredentials>(S("lock-ak"), S("lock-sk"), S(""), 0);
+        });
+    auto options = Options();
+    options->setCredentialsProviderOptions(
+        std::make_shared<WdoAuthStsCredentialsProviderOptions>(S("provider://qbx-forbidden"), S("JSON")));
+    // A deadline with room for more than two attempts.
+    WdcQbxClient client(options, S("rename-locks.v1"), 20000);
+    ASSERT_TRUE(client.init());
+    InjectFault(R"({"kind": "error", "action": "GetRow", "count": -1, "status": 403, "code": "QBXAuthFailed"})");
+    auto value = S("");
+    EXPECT_EQ(client.get(S("k"), value), WdcQbxClient::kFailed);
+    EXPECT_EQ(Sends("GetRow"), 2u);
 }
 
 TEST_F(WdcQbxGuardLockTest, SettingsThatCannotHoldALockAreRefused) {

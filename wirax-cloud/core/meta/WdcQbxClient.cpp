@@ -10,11 +10,13 @@
 #include "wirax-base/core/WcomRandom.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_client.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_exception.h"
+#include "wirax-cloud/core/qbx/coreimpl/retry_strategy.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoQbxOptions.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/auth/WdoAuthCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoCloudAuthService.h"
+#include "wirax-store/core/http/WdoHttpErrorMapping.h"
 
 using namespace tavlon::lorvane;
 
@@ -125,6 +127,24 @@ bool WdcQbxClient::init() {
     return true;
 }
 
+namespace {
+
+// How a failed call the service answered ends its operation: a refusal no resend changes
+// (the request's own form, or a 403 other than the service's throttling, which passes with
+// time and which the strategy of the client's own retries tells apart) ends it; anything
+// else is tried again.
+int32_t failureOf(const tavlon::lorvane::QBXException& e) {
+    const int32_t status = e.GetHttpStatus();
+    if (!WdoHttpErrorMapping::isFinalRefusalStatus(status)) return WdcQbxClient::kFailed;
+    const tavlon::lorvane::VelbustRetryStrategy strategy(0, 0);
+    if (strategy.IsErrorRetriable(tavlon::lorvane::Error(e.GetErrorCode(), e.GetMessage()), status, true)) {
+        return WdcQbxClient::kFailed;
+    }
+    return status == 403 ? WdcQbxClient::kForbidden : WdcQbxClient::kRefused;
+}
+
+}  // namespace
+
 int32_t WdcQbxClient::retry(const std::function<int32_t()>& attempt) {
     const auto start = std::chrono::steady_clock::now();
     const auto elapsedMillis = [&] {
@@ -132,11 +152,18 @@ int32_t WdcQbxClient::retry(const std::function<int32_t()>& attempt) {
     };
     int32_t code = kFailed;
     int tries = 0;
+    bool forbiddenBefore = false;  // an earlier attempt was answered with a final 403
     for (tries = 1; tries <= kMaxAttempts; ++tries) {
         code = attempt();
         if (code == kOk || code == kConditionFailed) return code;
         LOG(INFO) << "Error code:" << code << ", do Qbx Client retry " << tries;
         if (tries == kMaxAttempts) break;
+        // Fresh temporary keys may cure one 403 (they may have run out); nothing cures the rest.
+        if (code == kRefused) break;
+        if (code == kForbidden) {
+            if (forbiddenBefore || !providerOptions || providerOptions->type() != "STS") break;
+            forbiddenBefore = true;
+        }
         // Another attempt only when it can end before the deadline.
         const int64_t room = deadlineMillis - elapsedMillis() - attemptBoundMillis();
         if (room < 0) break;
@@ -153,7 +180,8 @@ int32_t WdcQbxClient::retry(const std::function<int32_t()>& attempt) {
         }
     }
     LOG(WARNING) << "Failed after Qbx Client retry  " << std::min(tries, kMaxAttempts) << " retries";
-    return code;
+    // How a failure ended the loop stays inside this client.
+    return code == kRefused || code == kForbidden ? kFailed : code;
 }
 
 int32_t WdcQbxClient::guarded(const char* what, const StringPtr& key, const std::function<void()>& call) {
@@ -163,7 +191,7 @@ int32_t WdcQbxClient::guarded(const char* what, const StringPtr& key, const std:
         return kOk;
     } catch (const QBXException& e) {
         LOG(WARNING) << "QBX " << what << " " << keyText(key) << " on table " << tableName << " failed " << e.what();
-        return e.GetErrorCode() == kConditionCheckFail ? kConditionFailed : kFailed;
+        return e.GetErrorCode() == kConditionCheckFail ? kConditionFailed : failureOf(e);
     } catch (const std::exception& e) {
         LOG(WARNING) << "QBX " << what << " " << keyText(key) << " on table " << tableName << " failed " << e.what();
         return kFailed;
@@ -187,7 +215,7 @@ int32_t WdcQbxClient::createTable() {
         } catch (const QBXException& e) {
             if (e.GetHttpStatus() == 409) return kOk;  // the table exists
             LOG(WARNING) << "Failed to create table " << tableName << " due to " << e.what();
-            return kFailed;
+            return failureOf(e);
         } catch (const std::exception& e) {
             LOG(WARNING) << "Failed to create table " << tableName << " due to " << e.what();
             return kFailed;

@@ -20,7 +20,10 @@ class WdoAuthCredentialsProviderOptions;
 //
 // Each operation is tried up to 10 times within its deadline: after a failed attempt it
 // sleeps a growing random pause and rebuilds the client (fetching fresh temporary keys
-// first) — but not after the last attempt, and never past the deadline. The client's own
+// first) — but not after the last attempt, and never past the deadline. A refusal no
+// resend changes (WdoHttpErrorMapping::isFinalRefusalStatus, but for the service's
+// throttling) ends the operation; with temporary keys a 403 is tried once more, after the
+// refresh. The client's own
 // retries are off and its timeouts are cut to fit the deadline, so one operation, all
 // attempts included, ends within the deadline.
 //
@@ -36,6 +39,11 @@ public:
     static constexpr int32_t kConditionFailed = 4302;
     static constexpr int kMaxAttempts = 10;
     static constexpr int64_t kDefaultDeadlineMillis = 50000;
+    // A failed call's outcome inside one operation, never returned by it (it returns 4301):
+    // a refusal no resend changes, and one that is a 403. Each attempt returns its own
+    // outcome, so a refusal met on the way (a refused condition read back) decides nothing.
+    static constexpr int32_t kRefused = -4301;
+    static constexpr int32_t kForbidden = -4303;
 
     // deadlineMillis bounds every operation, all attempts and pauses included; init refuses
     // a value <= 0.
@@ -70,7 +78,8 @@ public:
 
 private:
     int32_t retry(const std::function<int32_t()>& attempt);
-    // One call to the client; every exception becomes 4301, or 4302 for a refused condition.
+    // One call to the client; every exception becomes 4301, 4302 for a refused condition, or
+    // kRefused / kForbidden for a refusal no resend changes.
     int32_t guarded(const char* what, const StringPtr& key, const std::function<void()>& call);
     int32_t getOnce(const StringPtr& key, StringPtr& value);
     void fetchCredentials(bool force);
