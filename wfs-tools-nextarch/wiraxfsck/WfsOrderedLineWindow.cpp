@@ -163,6 +163,10 @@ void WfsOrderedLineWindow::runOnWalker(std::unique_lock<std::mutex>& lock) {
     Work work = std::move(line->work);
     line->work = nullptr;
     lock.unlock();
+    runLine(lock, *line, std::move(work));
+}
+
+void WfsOrderedLineWindow::runLine(std::unique_lock<std::mutex>& lock, Line& line, Work work) {
     Show show;
     std::exception_ptr failure;
     try {
@@ -170,11 +174,12 @@ void WfsOrderedLineWindow::runOnWalker(std::unique_lock<std::mutex>& lock) {
     } catch (...) {
         failure = std::current_exception();
     }
+    // What the work holds ends here, outside the lock.
     work = nullptr;
     lock.lock();
-    line->show = std::move(show);
-    line->failure = failure;
-    line->done = true;
+    line.show = std::move(show);
+    line.failure = failure;
+    line.done = true;
 }
 
 void WfsOrderedLineWindow::submitStarted(std::string key, Start start) {
@@ -289,18 +294,7 @@ void WfsOrderedLineWindow::workerLoop() {
             walkerWanted.notify_one();
             wakeWalker = false;
         }
-        Show show;
-        std::exception_ptr failure;
-        try {
-            show = work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        work = nullptr;
-        lock.lock();
-        line->show = std::move(show);
-        line->failure = failure;
-        line->done = true;
+        runLine(lock, *line, std::move(work));
         --active;
         if (walkerWakes()) {
             want = Want::kNothing;

@@ -99,6 +99,9 @@ private:
     // Runs the line just added to `waiting` on the walking thread (no worker could start);
     // called and returning with the lock.
     void runOnWalker(std::unique_lock<std::mutex>& lock);
+    // Runs a line's work, on a worker or on the walking thread, and keeps what it shows or
+    // its failure in the line, which is then done; called without the lock, returns with it.
+    void runLine(std::unique_lock<std::mutex>& lock, Line& line, Work work);
     // Calls a started line's start; without the lock.
     void begin(const std::shared_ptr<Line>& line);
     // A started line has ended: marks it, wakes the walking thread if it waits for it, and

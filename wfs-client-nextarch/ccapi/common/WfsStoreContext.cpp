@@ -11,10 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <utility>
 
-#include "coroutine/coro_io/thread_start.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContextText.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
@@ -24,7 +22,6 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/util/WfsUrl.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-base/core/WcomBackgroundServices.h"
 #include "wirax-base/core/WcomFastUrl.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomPrivateTmpDirs.h"
@@ -36,6 +33,7 @@
 #include "wirax-store/core/WdoServerDefaults.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStrUtil.h"
+#include "wirax-store/core/WdoTmpCleanerService.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
 #include "wirax-store/core/auth/WdoAuthStsCredentialsProviderOptions.h"
 
@@ -48,33 +46,10 @@ std::mutex& backendMutex() {
     return mutex;
 }
 
-// The temporary-file cleaner of every file-system store: made and started by the first
-// store that enables it, stopped and joined at exit (or by stopCleanerService).
-struct CleanerService {
-    std::mutex mutex;
-    std::shared_ptr<WcomTmpfileCleaner> cleaner;
-    std::thread worker;
-
-    void stop() {
-        std::shared_ptr<WcomTmpfileCleaner> stopping;
-        std::thread joining;
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            stopping = std::move(cleaner);
-            joining = std::move(worker);
-        }
-        if (stopping) {
-            stopping->stop();
-        }
-        if (joining.joinable()) {
-            joining.join();
-        }
-    }
-    ~CleanerService() { stop(); }
-};
-
-CleanerService& cleanerService() {
-    static CleanerService service;
+// The temporary-file cleaner of every file-system store; stopCleanerService drops it, so a
+// later store starts a new one.
+WdoTmpCleanerService& cleanerService() {
+    static WdoTmpCleanerService service(WdoTmpCleanerService::AfterStop::kDrop);
     return service;
 }
 
@@ -375,31 +350,10 @@ void WfsStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCt
     // Temporary files go to a directory of this user's own under each configured one, so
     // neither the writers nor the cleaner ever act in a directory others can write to.
     tmpDirs_ = privateTmpDirs(*config_->getTmpDataDirs());
-    if (!c.tmpDataCleanerEnable) {
-        VLOG(99) << " Disabled tmp file cleaner thread.";
+    auto cleaner =
+        cleanerService().start(c.tmpDataCleanerEnable, c.tmpDataCleanerMinHour, ctxText(kTmpFilePrefix), *ctx);
+    if (!cleaner) {
         return;
-    }
-    auto& service = cleanerService();
-    std::shared_ptr<WcomTmpfileCleaner> cleaner;
-    {
-        std::lock_guard<std::mutex> guard(service.mutex);
-        if (!service.cleaner) {
-            // Ended with the program's other background services, before main returns
-            // (the service itself lives until exit, so its entry is never withdrawn).
-            if (WcomBackgroundServices::add([] { cleanerService().stop(); }) == 0) {
-                return;  // the process is ending
-            }
-            VLOG(99) << "Tmp file cleaner enabled, start cleaner with min clean hour " << c.tmpDataCleanerMinHour;
-            service.cleaner = std::make_shared<WcomTmpfileCleaner>(c.tmpDataCleanerMinHour, ctxText(kTmpFilePrefix));
-            if (const std::error_code failed =
-                    coro_io::start_thread(service.worker, [started = service.cleaner] { started->workThread(); })) {
-                service.cleaner.reset();
-                ctx->setError(WdoCode::InternalError,
-                              coro_io::thread_start_failure("the temporary-file cleaner thread", failed).c_str());
-                return;
-            }
-        }
-        cleaner = service.cleaner;
     }
     cleaner->addDirs(tmpDirs_);
 }
@@ -408,11 +362,7 @@ std::shared_ptr<std::vector<StringPtr>> WfsStoreContext::privateTmpDirs(const st
     return WcomPrivateTmpDirs::below(configured);
 }
 
-std::shared_ptr<WcomTmpfileCleaner> WfsStoreContext::getTmpCleaner() {
-    auto& service = cleanerService();
-    std::lock_guard<std::mutex> guard(service.mutex);
-    return service.cleaner;
-}
+std::shared_ptr<WcomTmpfileCleaner> WfsStoreContext::getTmpCleaner() { return cleanerService().cleaner(); }
 
 void WfsStoreContext::stopCleanerService() { cleanerService().stop(); }
 

@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <mutex>
-#include <thread>
 
-#include "coroutine/coro_io/thread_start.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-base/core/WcomBackgroundServices.h"
 #include "wirax-base/core/WcomPrivateTmpDirs.h"
 #include "wirax-base/core/WcomTmpfileCleaner.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
@@ -22,6 +18,7 @@
 #include "wirax-store/core/WdoQbxOptions.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
+#include "wirax-store/core/WdoTmpCleanerService.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
 #include "wirax-store/core/auth/WdoAuthStsCredentialsProviderOptions.h"
 
@@ -32,33 +29,10 @@ using StringPtr = std::shared_ptr<std::string>;
 StringPtr copyOf(const std::string& value) { return std::make_shared<std::string>(value); }
 
 // The temporary-file cleaner every object store shares: started by the first context that
-// enables it; each context hands it its directories with its own minimum age. Stopped and
-// joined with the program's other background services, at the latest at exit.
-struct CleanerService {
-    std::mutex mutex;
-    std::shared_ptr<WcomTmpfileCleaner> cleaner;
-    std::thread worker;
-
-    void stop() {
-        std::shared_ptr<WcomTmpfileCleaner> stopping;
-        std::thread joining;
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            stopping = cleaner;  // kept: the stores still hand it their directories
-            joining = std::move(worker);
-        }
-        if (stopping) {
-            stopping->stop();
-        }
-        if (joining.joinable()) {
-            joining.join();
-        }
-    }
-    ~CleanerService() { stop(); }
-};
-
-CleanerService& cleanerService() {
-    static CleanerService service;
+// enables it; each context hands it its directories with its own minimum age. A stop keeps
+// it, since the stores still hand it their directories.
+WdoTmpCleanerService& cleanerService() {
+    static WdoTmpCleanerService service(WdoTmpCleanerService::AfterStop::kKeep);
     return service;
 }
 
@@ -292,32 +266,10 @@ void WdcStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>
 
 void WdcStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
     const auto& c = *config_;
-    if (!c.tmpDataCleanerEnable) {
-        VLOG(99) << " Disabled tmp file cleaner thread.";
+    auto cleaner =
+        cleanerService().start(c.tmpDataCleanerEnable, c.tmpDataCleanerMinHour, OBJECT_WRITER_TMP_FILE_PREFIX, *ctx);
+    if (!cleaner) {
         return;
-    }
-    auto& service = cleanerService();
-    std::shared_ptr<WcomTmpfileCleaner> cleaner;
-    {
-        std::lock_guard<std::mutex> guard(service.mutex);
-        if (!service.cleaner) {
-            VLOG(99) << "Tmp file cleaner enabled, start cleaner with min clean hour " << c.tmpDataCleanerMinHour;
-            const int64_t hours = std::clamp<int64_t>(c.tmpDataCleanerMinHour, 1, INT32_MAX);
-            // The service lives until exit, so its entry is never withdrawn.
-            if (WcomBackgroundServices::add([] { cleanerService().stop(); }) == 0) {
-                return;  // the process is ending
-            }
-            service.cleaner =
-                std::make_shared<WcomTmpfileCleaner>(static_cast<int32_t>(hours), OBJECT_WRITER_TMP_FILE_PREFIX);
-            if (const std::error_code failed =
-                    coro_io::start_thread(service.worker, [started = service.cleaner] { started->workThread(); })) {
-                service.cleaner.reset();
-                ctx->setError(WdoCode::InternalError,
-                              coro_io::thread_start_failure("the temporary-file cleaner thread", failed).c_str());
-                return;
-            }
-        }
-        cleaner = service.cleaner;
     }
     // The writers stage their parts in this user's private directory under each configured
     // one, so that is where leftovers are. Each context's directories keep its own minimum
@@ -329,11 +281,7 @@ void WdcStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCt
     cleaner->addDirs(WcomPrivateTmpDirs::below(configured), c.tmpDataCleanerMinHour);
 }
 
-std::shared_ptr<WcomTmpfileCleaner> WdcStoreContext::getTmpCleaner() {
-    auto& service = cleanerService();
-    std::lock_guard<std::mutex> guard(service.mutex);
-    return service.cleaner;
-}
+std::shared_ptr<WcomTmpfileCleaner> WdcStoreContext::getTmpCleaner() { return cleanerService().cleaner(); }
 
 void WdcStoreContext::startMetrics(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
     WdoMetricsSettings settings;

@@ -18,6 +18,7 @@
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 
 namespace {
@@ -105,14 +106,7 @@ std::shared_ptr<WdoHttpClient> WdcObjectHttpBaseCall::acquireClient(std::shared_
 void WdcObjectHttpBaseCall::sendGuarded(const std::shared_ptr<WdoHttpClient>& client,
                                         const std::shared_ptr<WdcObjectHttpRequest>& request,
                                         const std::shared_ptr<WdcObjectHttpResponse>& response) {
-    try {
-        client->sendRequest(request, response);
-    } catch (const std::exception& e) {
-        response->setStatus(WdoCode::HttpFailure, std::make_shared<std::string>(
-                                                      std::string("the send failed with an exception: ") + e.what()));
-    } catch (...) {
-        response->setStatus(WdoCode::HttpFailure, std::make_shared<std::string>("the send failed with an exception"));
-    }
+    client->sendGuarded(request, response);
 }
 
 void WdcObjectHttpBaseCall::adoptStatus(std::shared_ptr<WdcStoreHandleCtx>& ctx,
@@ -170,7 +164,7 @@ fluxcoro::coro::Lazy<bool> WdcObjectHttpBaseCall::exchangeLazily(std::shared_ptr
     } catch (...) {
         thrown = std::current_exception();
     }
-    if (thrown) WdcInnerCallSteps::failSend(response, thrown);
+    if (thrown) WdoHttpClient::failSend(*response, thrown);
     co_return endExchange(ctx, response, exchange);
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <exception>
 
 #include "coroutine/coro_io/period_timer.h"
 #include "coroutine/coro_io/sync_call.h"
@@ -137,6 +138,27 @@ std::string WdoHttpClient::identify(std::shared_ptr<WdoHandleCtx>, std::shared_p
 
 void WdoHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) {
     coro_io::sync_call(asyncSendRequest(std::move(request), std::move(response)));
+}
+
+void WdoHttpClient::sendGuarded(const std::shared_ptr<WdoHttpRequest>& request,
+                                const std::shared_ptr<WdoHttpResponse>& response) {
+    try {
+        sendRequest(request, response);
+    } catch (...) {
+        failSend(*response, std::current_exception());
+    }
+}
+
+void WdoHttpClient::failSend(WdoHttpResponse& response, const std::exception_ptr& thrown) {
+    std::string failure;
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::exception& e) {
+        failure = std::string("the send failed with an exception: ") + e.what();
+    } catch (...) {
+        failure = "the send failed with an exception";
+    }
+    response.setStatus(WdoCode::HttpFailure, std::make_shared<std::string>(std::move(failure)));
 }
 
 fluxcoro::coro::Lazy<void> WdoHttpClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,14 @@ public:
     virtual void sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response);
     virtual fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
                                                         std::shared_ptr<WdoHttpResponse> response);
+    // sendRequest, with an exception out of the send turned into the response's status
+    // (failSend): a transport that throws (memory refused for an answer, a thread that would
+    // not start) fails the one call, never the caller. The namespace calls and the object
+    // calls send through it, and so fail alike.
+    void sendGuarded(const std::shared_ptr<WdoHttpRequest>& request, const std::shared_ptr<WdoHttpResponse>& response);
+    // The failure of a send that threw, blocking or awaited: WdoCode::HttpFailure, "the send
+    // failed with an exception", then ": " and the text of a standard exception.
+    static void failSend(WdoHttpResponse& response, const std::exception_ptr& thrown);
     // The retry loop over one transport.
     virtual fluxcoro::coro::Lazy<void> asyncTask(std::shared_ptr<WdoHttpAbstractClient> transport,
                                                  std::shared_ptr<WdoHttpRequest> request,

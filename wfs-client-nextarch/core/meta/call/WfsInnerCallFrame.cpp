@@ -92,16 +92,9 @@ void WfsInnerCallFrame::run(WfsHttpBaseCall& call, const std::shared_ptr<WfsStor
         ctx->setWfsStatus(request->getBodyStatus());
         return;
     }
-    // No exception of a transport (memory refused for an answer, a thread that would not
-    // start) ends the process: it fails this call, as it fails an object call.
-    try {
-        client->sendRequest(request, response);
-    } catch (const std::exception& e) {
-        response->setStatus(WdoCode::HttpFailure, std::make_shared<std::string>(
-                                                      std::string("the send failed with an exception: ") + e.what()));
-    } catch (...) {
-        response->setStatus(WdoCode::HttpFailure, std::make_shared<std::string>("the send failed with an exception"));
-    }
+    // No exception of a transport ends the process: it fails this call, as it fails an
+    // object call.
+    client->sendGuarded(request, response);
     ctx->setStatus(response->getStatus());
     auto requestId = response->getRequestId();
     if (response->isOk()) {

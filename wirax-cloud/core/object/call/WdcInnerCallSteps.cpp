@@ -23,20 +23,7 @@ fluxcoro::coro::Lazy<void> WdcInnerCallSteps::asyncSendGuarded(std::shared_ptr<W
     } catch (...) {
         thrown = std::current_exception();
     }
-    if (thrown) failSend(response, thrown);
-}
-
-void WdcInnerCallSteps::failSend(const std::shared_ptr<WdcObjectHttpResponse>& response,
-                                 const std::exception_ptr& thrown) {
-    std::string failure;
-    try {
-        std::rethrow_exception(thrown);
-    } catch (const std::exception& e) {
-        failure = std::string("the send failed with an exception: ") + e.what();
-    } catch (...) {
-        failure = "the send failed with an exception";
-    }
-    response->setStatus(WdoCode::HttpFailure, std::make_shared<std::string>(failure));
+    if (thrown) WdoHttpClient::failSend(*response, thrown);
 }
 
 void WdcInnerCallSteps::handleQosDelay(const std::shared_ptr<WdcObjectHttpResponse>& response, const StringPtr& bucket,

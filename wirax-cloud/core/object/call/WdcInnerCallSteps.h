@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -20,13 +19,10 @@ public:
     using StringPtr = std::shared_ptr<std::string>;
 
     // Awaits one exchange; an exception out of the send becomes the response's status
-    // (WdoCode::HttpFailure with its text) instead of leaving the task.
+    // (WdoHttpClient::failSend) instead of leaving the task.
     static fluxcoro::coro::Lazy<void> asyncSendGuarded(std::shared_ptr<WdoHttpClient> client,
                                                        std::shared_ptr<WdcObjectHttpRequest> request,
                                                        std::shared_ptr<WdcObjectHttpResponse> response);
-    // What asyncSendGuarded makes of an exception out of the send: the response's failed
-    // status, with the exception's text when it has one.
-    static void failSend(const std::shared_ptr<WdcObjectHttpResponse>& response, const std::exception_ptr& thrown);
 
     // The QoS delay of a successful answer ("x-kvy-qos-delay-time"): recorded in the QoS
     // metrics (text that is no number counts as 0) and reported in one WARNING line,
