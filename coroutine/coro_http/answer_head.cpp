@@ -69,8 +69,12 @@ std::string unreadable_answer_text(head_fault fault) {
     return std::string(kUnreadableAnswerStart).append(", with ").append(head_fault_text(fault));
 }
 
+bool answer_has_body(bool head_request, int status) {
+    return !(head_request || status_kind_of(status) == status_kind::interim || status == 204 || status == 304);
+}
+
 uint64_t answer_body_bound(bool head_request, int status, std::size_t caller_buffer) {
-    if (head_request || status_kind_of(status) == status_kind::interim || status == 204 || status == 304) {
+    if (!answer_has_body(head_request, status)) {
         return UINT64_MAX;
     }
     // An error answer's body is read into the transport's own memory, never the caller's.
@@ -202,22 +206,46 @@ head_fault answer_head_reading::finish(uint64_t body_bound) {
 
 head_fault answer_head_reading::read_head(std::string_view text, uint64_t body_bound) {
     start();
-    const auto end = answer_head_end(text);
-    if (end == std::string_view::npos) {
+    const auto scan = scan_answer_head(text);
+    if (scan.end == std::string_view::npos && scan.fault == head_fault::none) {
         return fail(text.size() >= kMaxAnswerHeadBytes ? head_fault::head_too_large : head_fault::field_line);
     }
-    std::string_view rest = text.substr(0, end);
+    // The whole lines before a line ended by a bare line feed are read first, as a transport
+    // that hands over one line at a time reads them: the first fault is the one named.
+    std::string_view rest = text.substr(0, scan.fault != head_fault::none ? scan.scanned : scan.end);
     while (!rest.empty() && !ended_ && fault_ == head_fault::none) {
         const auto eol = rest.find("\r\n");
         line(rest.substr(0, eol));
         rest.remove_prefix(eol + 2);
     }
+    if (scan.fault != head_fault::none) {
+        return fail(scan.fault);
+    }
     return finish(body_bound);
 }
 
-std::size_t answer_head_end(std::string_view text) {
-    const auto at = text.find("\r\n\r\n");
-    return at == std::string_view::npos ? std::string_view::npos : at + 4;
+answer_head_scan scan_answer_head(std::string_view text, std::size_t from) {
+    answer_head_scan scan;
+    scan.scanned = std::min(from, text.size());
+    while (true) {
+        const auto eol = text.find('\n', scan.scanned);
+        if (eol == std::string_view::npos) {
+            return scan;
+        }
+        if (eol == 0 || text[eol - 1] != '\r') {
+            scan.fault = head_fault::field_line;
+            return scan;
+        }
+        // The first line is the status line, even when empty; an empty line after it ends
+        // the head.
+        const bool empty = eol - 1 == scan.scanned;
+        const bool first = scan.scanned == 0;
+        scan.scanned = eol + 1;
+        if (empty && !first) {
+            scan.end = scan.scanned;
+            return scan;
+        }
+    }
 }
 
 }  // namespace marlode

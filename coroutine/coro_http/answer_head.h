@@ -25,7 +25,8 @@ inline constexpr uint64_t kMaxAnswerBodyBytes = uint64_t{1} << 30;
 enum class head_fault {
     none,
     status_line,         // not "HTTP/1.0" or "HTTP/1.1", then a blank, three digits and a blank
-    field_line,          // no colon, a name that is no token, a control byte in the value
+    field_line,          // no colon, a name that is no token, a control byte in the value, a
+                         // line ended by a bare line feed
     folded_line,         // a field line that begins with a blank or a tab
     blank_before_colon,  // a blank or a tab between the name and its colon
     content_length,      // a length not in plain decimal digits, or two that differ
@@ -41,8 +42,12 @@ std::string_view head_fault_text(head_fault fault);
 inline constexpr std::string_view kUnreadableAnswerStart = "answer that cannot be read";
 std::string unreadable_answer_text(head_fault fault);
 
+// Whether an answer has a body, whatever its head frames: none to a HEAD, and none of a 1xx,
+// 204 or 304.
+bool answer_has_body(bool head_request, int status);
+
 // How much of an answer's body a request can take into memory: nothing is bounded for an
-// answer with no body (to a HEAD, a 1xx, 204, 304); a success answer to a request that reads
+// answer with no body (answer_has_body); a success answer to a request that reads
 // into a caller's buffer of caller_buffer bytes (a ranged read: the range it asked for) at
 // most that buffer; any other answer at most kMaxAnswerBodyBytes. An answer that announces
 // or sends more fails as a body too large, before memory is taken for it.
@@ -60,7 +65,8 @@ public:
     // take (answer_body_bound).
     head_fault finish(uint64_t body_bound);
     // The lines of a head held whole in text, up to its empty line, then finish(). A text
-    // without an empty line is a head too large when it holds kMaxAnswerHeadBytes or more.
+    // without an empty line is a head too large when it holds kMaxAnswerHeadBytes or more
+    // (and no line of it ends in a bare line feed).
     head_fault read_head(std::string_view text, uint64_t body_bound);
 
     head_fault fault() const { return fault_; }
@@ -84,8 +90,18 @@ private:
     bool chunked_ = false;
 };
 
-// Where the head at the start of text ends: just after its empty line ("\r\n\r\n"), or
-// npos when text holds no whole head.
-std::size_t answer_head_end(std::string_view text);
+// How far the bytes at the start of text show the head there: its end, just after its empty
+// line, or a line before it that ends in a bare line feed, which no later byte can mend (a
+// collector that framed the head by CRLF alone would wait for the peer's close or its own
+// time-out), or neither yet. Every collector of an answer's head goes through it, so that a
+// head of bare line feeds is refused as soon as its first line is there, on every transport.
+struct answer_head_scan {
+    std::size_t end = std::string_view::npos;  // npos while the head is not whole
+    head_fault fault = head_fault::none;       // field_line for a line ended by a bare line feed
+    std::size_t scanned = 0;                   // where the first line not yet whole starts
+};
+// from is the scanned of an earlier scan of the same bytes (fewer of them), or 0: the lines
+// before it are not read again, so a head that comes a byte at a time costs its length.
+answer_head_scan scan_answer_head(std::string_view text, std::size_t from = 0);
 
 }  // namespace marlode

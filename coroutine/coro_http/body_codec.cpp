@@ -1,5 +1,8 @@
 #include "coroutine/coro_http/body_codec.h"
 
+#include <algorithm>
+
+#include "coroutine/coro_http/answer_head.h"
 #include "wirax-base/text/WcomPercentCoding.h"
 
 namespace marlode {
@@ -46,6 +49,94 @@ int64_t parse_chunk_size(std::string_view line) {
     return size;
 }
 
+chunk_size_reading read_chunk_size(std::string_view line, uint64_t left) {
+    chunk_size_reading reading;
+    reading.size = parse_chunk_size(line);
+    reading.too_large = reading.size > 0 && static_cast<uint64_t>(reading.size) > left;
+    return reading;
+}
+
+bool chunked_body_reading::take_line(std::string_view& in) {
+    // A CR at the end of what is held and a LF at the start of the next piece end a line too.
+    if (!line_.empty() && line_.back() == '\r' && !in.empty() && in.front() == '\n') {
+        line_.push_back('\n');
+        in.remove_prefix(1);
+        return true;
+    }
+    const auto eol = in.find("\r\n");
+    const std::size_t n = eol == std::string_view::npos ? in.size() : eol + 2;
+    line_.append(in.substr(0, n));
+    in.remove_prefix(n);
+    return eol != std::string_view::npos;
+}
+
+decode_status chunked_body_reading::feed(std::string_view in, const sink& to) {
+    while (status_ == decode_status::incomplete && !in.empty()) {
+        switch (place_) {
+            case place::size_line:
+            case place::trailer: {
+                if (!take_line(in)) {
+                    if (line_.size() >= kMaxAnswerHeadBytes) {
+                        status_ = decode_status::invalid;
+                    }
+                    break;
+                }
+                if (place_ == place::trailer) {
+                    if (line_ == "\r\n") {
+                        place_ = place::end;
+                        status_ = decode_status::done;
+                    }
+                    line_.clear();
+                    break;
+                }
+                const auto announced = read_chunk_size(line_, left_);
+                line_.clear();
+                if (announced.size < 0) {
+                    status_ = decode_status::invalid;
+                } else if (announced.too_large) {
+                    status_ = decode_status::too_large;
+                } else if (announced.size == 0) {
+                    place_ = place::trailer;
+                } else {
+                    chunk_left_ = static_cast<uint64_t>(announced.size);
+                    left_ -= chunk_left_;
+                    place_ = place::data;
+                }
+                break;
+            }
+            case place::data: {
+                const auto n = static_cast<std::size_t>(std::min<uint64_t>(chunk_left_, in.size()));
+                if (!to(in.substr(0, n))) {
+                    status_ = decode_status::invalid;
+                    break;
+                }
+                in.remove_prefix(n);
+                chunk_left_ -= n;
+                if (chunk_left_ == 0) {
+                    place_ = place::data_end;
+                }
+                break;
+            }
+            case place::data_end:
+                // The CRLF after a chunk's data, perhaps split over two pieces.
+                if (in.front() != "\r\n"[line_.size()]) {
+                    status_ = decode_status::invalid;
+                    break;
+                }
+                line_.push_back(in.front());
+                in.remove_prefix(1);
+                if (line_.size() == 2) {
+                    line_.clear();
+                    place_ = place::size_line;
+                }
+                break;
+            case place::end:
+                break;
+        }
+    }
+    return status_;
+}
+
 void parse_part_head_line(std::string_view line, part_head_t& head) {
     auto value_after = [&](std::size_t pos) {
         if (pos > line.size()) {
@@ -75,11 +166,14 @@ decode_status decode_chunked(std::string_view in, std::string& out, std::size_t 
         if (line.empty()) {
             return decode_status::incomplete;
         }
-        int64_t size = parse_chunk_size(line);
-        if (size < 0) {
+        const auto announced = read_chunk_size(line, limit - out.size());
+        if (announced.size < 0) {
             return decode_status::invalid;
         }
-        if (size == 0) {
+        if (announced.too_large) {
+            return decode_status::too_large;
+        }
+        if (announced.size == 0) {
             // Trailer fields up to the empty line.
             while (true) {
                 std::string_view trailer = codecNextLine(in, pos);
@@ -92,10 +186,7 @@ decode_status decode_chunked(std::string_view in, std::string& out, std::size_t 
                 }
             }
         }
-        auto usize = static_cast<std::size_t>(size);
-        if (usize > limit - out.size()) {
-            return decode_status::too_large;
-        }
+        auto usize = static_cast<std::size_t>(announced.size);
         if (in.size() - pos < usize + 2) {
             return decode_status::incomplete;
         }

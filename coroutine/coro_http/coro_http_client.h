@@ -883,7 +883,7 @@ public:
         const bool upgrade_asked = request_headers_.contains("Upgrade");
         status_kind kind = status_kind::success;
         while (true) {
-            std::tie(ec, size) = co_await read_until_bounded(head_buffer_, TWO_CRCF, kMaxHeadSize);
+            std::tie(ec, size) = co_await read_head_bounded(head_buffer_, kMaxHeadSize);
             if (ec == std::errc::message_size) {
                 head_buffer_.consume(head_buffer_.size());
                 ec = make_error_code(head_fault::head_too_large);
@@ -1042,10 +1042,16 @@ public:
                 co_return ec;
             }
             std::string_view line(static_cast<const char*>(body_buffer_.data().data()), line_len);
-            int64_t size = parse_chunk_size(line);
+            // A body sent past what the request can take fails as it is read, before the
+            // chunk is held.
+            const auto announced = read_chunk_size(line, body_bound_ - static_cast<uint64_t>(total));
+            const int64_t size = announced.size;
             body_buffer_.consume(line_len);
             if (size < 0) {
                 co_return std::make_error_code(std::errc::invalid_argument);
+            }
+            if (announced.too_large) {
+                co_return make_error_code(head_fault::body_too_large);
             }
             if (size == 0) {
                 // Trailer fields up to the empty line.
@@ -1061,11 +1067,6 @@ public:
                 }
                 data.at_end = true;
                 co_return std::error_code{};
-            }
-            // A body sent past what the request can take fails as it is read, before the
-            // chunk is held.
-            if (static_cast<uint64_t>(size) > body_bound_ - static_cast<uint64_t>(total)) {
-                co_return make_error_code(head_fault::body_too_large);
             }
             total += size;
             if (total > max_body_size_ || size > max_body_size_) {
@@ -1473,6 +1474,35 @@ public:
         co_return co_await coro_io::async_write(socket_->tcp_socket, std::move(bufs));
     }
 
+    // Reads until buf holds a whole answer head at its start, giving up with message_size once
+    // buf holds limit bytes without one. The count ends just after the head's empty line; when
+    // the bytes held show a head that can never be whole (a line ended by a bare line feed,
+    // scan_answer_head), the read ends at once and the count is theirs, for the reading of
+    // the head to refuse.
+    fluxcoro::coro::Lazy<io_result> read_head_bounded(asio::streambuf& buf, std::size_t limit) {
+        std::size_t from = 0;
+        while (true) {
+            std::string_view view(static_cast<const char*>(buf.data().data()), buf.size());
+            const auto scan = scan_answer_head(view, from);
+            if (scan.fault != head_fault::none) {
+                co_return io_result{std::error_code{}, view.size()};
+            }
+            if (scan.end != std::string_view::npos) {
+                co_return io_result{std::error_code{}, scan.end};
+            }
+            if (view.size() >= limit) {
+                co_return io_result{std::make_error_code(std::errc::message_size), 0};
+            }
+            from = scan.scanned;
+            auto region = buf.prepare(std::min<std::size_t>(limit - view.size(), 65536));
+            auto [ec, n] = co_await read_some(region);
+            if (ec) {
+                co_return io_result{ec, 0};
+            }
+            buf.commit(n);
+        }
+    }
+
     // Reads until delim is in buf, giving up with message_size once buf holds limit bytes
     // without it. The count ends just after the delimiter.
     fluxcoro::coro::Lazy<io_result> read_until_bounded(asio::streambuf& buf, std::string_view delim,
@@ -1622,7 +1652,7 @@ private:
         http_parser p;
         while (true) {
             tunnel_setup_ = true;
-            std::tie(ec, n) = co_await read_until_bounded(head_buffer_, TWO_CRCF, kMaxHeadSize);
+            std::tie(ec, n) = co_await read_head_bounded(head_buffer_, kMaxHeadSize);
             tunnel_setup_ = false;
             if (ec) {
                 co_return ec;

@@ -151,6 +151,84 @@ TEST(CoroHttpAnswerHead, ALineEndedByABareLineFeedIsRefused) {
     }
 }
 
+// Where a head's bytes show its end, or a line ended by a bare line feed before it, the
+// collector knows it at the byte that shows it, whether the bytes come all at once or one at
+// a time (each scan going on from where the last one stopped); the bytes after a head's end
+// are not the head's.
+TEST(CoroHttpAnswerHead, AHeadsEndOrABareLineFeedIsFoundAtTheByteThatShowsIt) {
+    const auto npos = std::string_view::npos;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t decided;  // how many bytes show the end or the fault; npos when none do
+        head_fault fault;
+    } cases[] = {
+        {"a whole head and a body", kOk + "Content-Length: 5\r\n\r\nhello", kOk.size() + 21, head_fault::none},
+        {"a head without its empty line", kOk + "Content-Length: 5\r\n", npos, head_fault::none},
+        {"a head cut inside a field name", kOk + "Content-Len", npos, head_fault::none},
+        {"no status line", "\r\n\r\n", 4, head_fault::none},
+        {"a carriage return inside a line", kOk + "X-A: b\rc\r\n\r\n", kOk.size() + 12, head_fault::none},
+        {"a bare line feed after the head", kOk + "\r\nbody\n", kOk.size() + 2, head_fault::none},
+        {"a status line ended by a bare line feed", "HTTP/1.1 200 OK\nContent-Length: 5\n\nhello", 16,
+         head_fault::field_line},
+        {"a bare line feed first", "\nHTTP/1.1 200 OK\r\n\r\n", 1, head_fault::field_line},
+        {"a field line ended by a bare line feed before a CRLF end", kOk + "X-A: b\nContent-Length: 5\r\n\r\n",
+         kOk.size() + 7, head_fault::field_line},
+        {"an empty line of a bare line feed", kOk + "Content-Length: 5\r\n\nhello", kOk.size() + 20,
+         head_fault::field_line},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto whole = marlode::scan_answer_head(k.bytes);
+        EXPECT_EQ(whole.fault, k.fault);
+        EXPECT_EQ(whole.end, k.fault == head_fault::none ? k.decided : npos);
+        // A byte at a time: undecided before the byte that shows it, decided at it.
+        std::size_t from = 0;
+        std::size_t decided = npos;
+        for (std::size_t n = 0; n <= k.bytes.size() && decided == npos; ++n) {
+            const auto scan = marlode::scan_answer_head(std::string_view(k.bytes).substr(0, n), from);
+            if (scan.end != npos || scan.fault != head_fault::none) {
+                decided = n;
+                EXPECT_EQ(scan.fault, whole.fault);
+                EXPECT_EQ(scan.end, whole.end);
+            }
+            from = scan.scanned;
+        }
+        EXPECT_EQ(decided, k.decided);
+    }
+}
+
+// A head with a line ended by a bare line feed fails by its first fault, read whole as line
+// by line (lines split at each line feed, as a library's header callback gives them): a fault
+// of a line before the bare line feed is the one named.
+TEST(CoroHttpAnswerHead, AHeadWithABareLineFeedFailsByItsFirstFaultWholeOrByLines) {
+    const struct {
+        const char* name;
+        std::string head;
+        head_fault fault;
+    } cases[] = {
+        {"bare line feeds throughout", "HTTP/1.1 200 OK\nContent-Length: 5\n\n", head_fault::field_line},
+        {"a bare empty line", kOk + "Content-Length: 5\r\n\n", head_fault::field_line},
+        {"a refused status line before it", "http/1.1 200 OK\r\nX-A: b\n\n", head_fault::status_line},
+        {"a blank before a colon before it", kOk + "X-A : b\r\nX-B: c\n\n", head_fault::blank_before_colon},
+        {"a folded line before it", kOk + "X-A: b\r\n c\r\nX-B: c\n", head_fault::folded_line},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        answer_head_reading whole;
+        EXPECT_EQ(whole.read_head(k.head, marlode::kMaxAnswerBodyBytes), k.fault);
+        answer_head_reading lines;
+        lines.start();
+        head_fault fault = head_fault::none;
+        for (std::string_view rest = k.head; !rest.empty() && fault == head_fault::none;) {
+            const auto eol = rest.find('\n');
+            fault = lines.line(rest.substr(0, eol + 1));
+            rest.remove_prefix(eol + 1);
+        }
+        EXPECT_EQ(fault, k.fault);
+    }
+}
+
 TEST(CoroHttpAnswerHead, WhatARequestCanTake) {
     const struct {
         bool headRequest;

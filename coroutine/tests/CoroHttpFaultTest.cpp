@@ -168,7 +168,9 @@ std::vector<BrokenCase> brokenCases() {
          std::make_error_code(std::errc::protocol_error)},
         {"disagreeing lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
          marlode::make_error_code(marlode::head_fault::content_length)},
-        {"bare LF head never completes", "HTTP/1.1 200 OK\nContent-Length: 0\n\n", asio::error::eof},
+        // Refused by its first line, not read on to the peer's close.
+        {"bare LF head", "HTTP/1.1 200 OK\nContent-Length: 0\n\n",
+         marlode::make_error_code(marlode::head_fault::field_line)},
     };
 }
 

@@ -676,6 +676,61 @@ TEST(CoroHttpBodyCodec, ChunkSizes) {
     }
 }
 
+// A chunked body read as its bytes come, in pieces of every size, reads as the whole-body
+// decoder reads it held whole: the same data, the same end, the same fault. A chunk
+// announced past what is left fails as soon as its size line is whole, before its bytes.
+TEST(CoroHttpBodyCodec, AChunkedBodyReadInPiecesReadsAsItDoesWhole) {
+    using marlode::decode_status;
+    const struct {
+        const char* name;
+        std::string body;
+        std::size_t bound;
+        decode_status status;
+    } cases[] = {
+        {"chunks and a trailer", "5\r\nhello\r\n6\r\n world\r\n0\r\nX-T: 1\r\n\r\n", 100, decode_status::done},
+        {"chunks at the bound", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", 11, decode_status::done},
+        {"chunks past the bound together", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", 10, decode_status::too_large},
+        {"a chunk announced past the bound, less of it sent", "14\r\n01234", 10, decode_status::too_large},
+        {"an extension", "5;name=v\r\nhello\r\n0\r\n\r\n", 100, decode_status::done},
+        {"bytes after the end", "5\r\nhello\r\n0\r\n\r\nHTTP/1.1 200 OK\r\n", 100, decode_status::done},
+        {"no size", "g\r\nhello\r\n0\r\n\r\n", 100, decode_status::invalid},
+        {"a size line ended by a bare line feed", "5\nhello\r\n0\r\n\r\n", 100, decode_status::invalid},
+        {"data longer than its size", "5\r\nhelloXX0\r\n\r\n", 100, decode_status::invalid},
+        {"a chunk not yet whole", "5\r\nhel", 100, decode_status::incomplete},
+        {"no last chunk yet", "5\r\nhello\r\n", 100, decode_status::incomplete},
+        {"a trailer not yet ended", "5\r\nhello\r\n0\r\nX-T: 1\r\n", 100, decode_status::incomplete},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string whole;
+        std::size_t used = 0;
+        ASSERT_EQ(marlode::decode_chunked(k.body, whole, k.bound, used), k.status);
+        for (std::size_t piece = 1; piece <= k.body.size(); ++piece) {
+            SCOPED_TRACE("pieces of " + std::to_string(piece));
+            marlode::chunked_body_reading reading(k.bound);
+            std::string data;
+            decode_status status = decode_status::incomplete;
+            for (std::size_t at = 0; at < k.body.size(); at += piece) {
+                status = reading.feed(std::string_view(k.body).substr(at, piece), [&](std::string_view bytes) {
+                    data.append(bytes);
+                    return true;
+                });
+            }
+            EXPECT_EQ(status, k.status);
+            EXPECT_LE(data.size(), k.bound);
+            if (k.status == decode_status::done) {
+                EXPECT_EQ(data, whole);
+            }
+        }
+    }
+    // Decided at the size line's end.
+    marlode::chunked_body_reading reading(10);
+    const auto none = [](std::string_view) { return true; };
+    EXPECT_EQ(reading.feed("14\r", none), decode_status::incomplete);
+    EXPECT_EQ(reading.feed("\n", none), decode_status::too_large);
+    EXPECT_EQ(reading.feed("0123", none), decode_status::too_large);
+}
+
 TEST(CoroHttpBodyCodec, WholeBodies) {
     std::string out;
     std::size_t used = 0;

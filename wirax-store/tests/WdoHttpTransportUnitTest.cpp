@@ -999,6 +999,9 @@ TEST_P(WdoHttpTransportResendTest, AHeadThatAnswersNothingFailsWhateverSurrounds
         {"a chunked success", PUT,
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n5\r\nfinal\r\n0\r\n\r\n", true,
          "final"},
+        // The head a GET would get, and no body.
+        {"a chunked head to a HEAD", HEAD,
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n", true, ""},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -1528,6 +1531,11 @@ TEST_P(WdoHttpFramingTest, ABodyPastTheCallersBufferFailsTheRead) {
          "Transfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n6\r\n6789ab\r\n0\r\n\r\n", false},
         // The rest of the chunk never comes: what has come already passes the buffer.
         {"a chunk that announces past the buffer", "Transfer-Encoding: chunked\r\n\r\n14\r\n0123456789ab", false},
+        // Less than the buffer comes, on a connection kept open: the size line alone fails it.
+        {"a chunk that announces past the buffer and sends less", "Transfer-Encoding: chunked\r\n\r\n14\r\n01234",
+         false},
+        {"a second chunk that announces past what is left", "Transfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n5\r\n67",
+         false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -1561,6 +1569,50 @@ TEST_P(WdoHttpFramingTest, ABodyPastTheCallersBufferFailsTheRead) {
         EXPECT_TRUE(next->isOk()) << next->getStatus()->toString();
         EXPECT_EQ(next->getBody() ? *next->getBody() : std::string(), "answer-1");
         EXPECT_EQ(peer.connections(), k.ok ? 1 : 2) << "the connection of a refused body was kept";
+    }
+}
+
+// A head the peer cuts by closing the connection, wherever the cut falls, is no answer: the
+// service did not answer (a write's outcome is unclear), alike on every transport, never an
+// answer taken with what came of its head nor one read as a protocol error. The next request
+// gets its own answer.
+TEST_P(WdoHttpFramingTest, AHeadCutByThePeersCloseIsNoAnswerWhereverTheCutFalls) {
+    using wirax::testing::ScriptedHttpPeer;
+    const struct {
+        const char* name;
+        std::string sent;  // what comes of the head before the close
+    } cuts[] = {
+        {"inside the status line", "HTTP/1.1 20"},
+        {"after the status line", "HTTP/1.1 200 OK\r\n"},
+        {"inside a field name", "HTTP/1.1 200 OK\r\nContent-Len"},
+        {"after a field name's colon", "HTTP/1.1 200 OK\r\nContent-Length:"},
+        {"inside a value", "HTTP/1.1 200 OK\r\nContent-Length: 5"},
+        {"after a whole field line", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"},
+        {"inside the empty line", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r"},
+        {"inside a field name after an interim head",
+         ScriptedHttpPeer::interim("100 Continue") + "HTTP/1.1 200 OK\r\nX-Kvy"},
+    };
+    for (const auto& k : cuts) {
+        SCOPED_TRACE(k.name);
+        ScriptedHttpPeer peer([&](int n) {
+            if (n == 0) {
+                return ScriptedHttpPeer::Writes{{k.sent, ScriptedHttpPeer::hangUp()}};
+            }
+            return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+        });
+        auto c = client();
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(request(peer.endpoint(), "/object", GET), response);
+        const auto status = response->getStatus();
+        const std::string message = status->message ? *status->message : std::string();
+        EXPECT_FALSE(response->isOk()) << status->toString();
+        EXPECT_EQ(WdoHttpErrorMapping::failureOf(status->code, message), WdoHttpErrorMapping::Failure::kNoAnswer)
+            << status->toString();
+        EXPECT_EQ(peer.requests(), 1) << "a request whose answer was cut was sent again";
+        auto next = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(request(peer.endpoint(), "/next", GET), next);
+        EXPECT_TRUE(next->isOk()) << next->getStatus()->toString();
+        EXPECT_EQ(next->getBody() ? *next->getBody() : std::string(), "answer-1");
     }
 }
 

@@ -61,14 +61,20 @@ bool beastHasUnreadBytes(BeastConnection& conn) {
 }
 
 // Reads until the buffer holds a whole head (its empty line included), no further than the
-// head bound; headSize is then the head's length.
+// head bound; headSize is then the head's length, or that of the bytes held when they show
+// a fault of a head before its end.
 boost::system::error_code beastReadHead(BeastConnection& conn, std::size_t& headSize) {
+    std::size_t scanned = 0;
     while (true) {
         const std::string_view held(static_cast<const char*>(conn.buffer.data().data()), conn.buffer.size());
-        if (const auto end = marlode::answer_head_end(held); end != std::string_view::npos) {
-            headSize = end;
+        const auto scan = marlode::scan_answer_head(held, scanned);
+        if (scan.end != std::string_view::npos || scan.fault != marlode::head_fault::none) {
+            // A head that can never be whole (a line ended by a bare line feed) goes to the
+            // reading as it stands, to be refused there at once.
+            headSize = scan.fault != marlode::head_fault::none ? held.size() : scan.end;
             return {};
         }
+        scanned = scan.scanned;
         if (held.size() >= marlode::kMaxAnswerHeadBytes) {
             return http::error::header_limit;
         }

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 #include "coroutine/coro_http/answer_head.h"
+#include "coroutine/coro_http/body_codec.h"
 #include "coroutine/coro_http/http_define.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
@@ -46,6 +48,11 @@ struct CurlTransferState {
     bool finalHeadRead = false;  // the final answer's head is read: what follows are trailers
     marlode::head_fault unreadableHead = marlode::head_fault::none;
     uint64_t bodyBound = marlode::kMaxAnswerBodyBytes;  // what the body may take, from the final head
+    // libcurl hands a chunked body over as it came, framing and all (its own decoding is off):
+    // the chunks are read here, so that a chunk announced past the bound fails as soon as
+    // its size line comes, as on the other transports, not when its bytes come.
+    std::optional<marlode::chunked_body_reading> chunks;
+    bool chunksRefused = false;  // the chunks' framing could not be read
 };
 
 int32_t curlClamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); }
@@ -115,6 +122,30 @@ int curlSeekBody(void* userdata, curl_off_t offset, int origin) {
     return CURL_SEEKFUNC_OK;
 }
 
+// Takes bytes of the body: false, and the transfer ends, when they pass what the request
+// can take.
+bool curlTakeBody(CurlTransferState* state, std::string_view data) {
+    const size_t len = data.size();
+    std::span<char> target = state->request->getRespBodyView();
+    if (static_cast<uint64_t>(state->received) + len > state->bodyBound) {
+        // More than the request can take, whatever the head announced: not kept.
+        state->unreadableHead = marlode::head_fault::body_too_large;
+        return false;
+    }
+    if (!target.empty()) {
+        if (static_cast<uint64_t>(state->received) + len > target.size()) {
+            VLOG(99) << "http response body is larger than reserve memory, request failed. reserve size="
+                     << target.size() << ", response size >=" << (state->received + static_cast<int64_t>(len));
+            return false;
+        }
+        std::memcpy(target.data() + state->received, data.data(), len);
+    } else {
+        state->response->getBody()->append(data.data(), len);
+    }
+    state->received += static_cast<int64_t>(len);
+    return true;
+}
+
 size_t curlRecvBody(char* data, size_t size, size_t count, void* userdata) {
     auto* state = static_cast<CurlTransferState*>(userdata);
     const size_t len = size * count;
@@ -132,22 +163,21 @@ size_t curlRecvBody(char* data, size_t size, size_t count, void* userdata) {
             state->response->setBody(std::make_shared<std::string>());
         }
     }
-    if (static_cast<uint64_t>(state->received) + len > state->bodyBound) {
-        // More than the request can take, whatever the head announced: not kept.
+    // Anything but len aborts the transfer.
+    if (!state->chunks) {
+        return curlTakeBody(state, std::string_view(data, len)) ? len : len + 1;
+    }
+    bool taken = true;
+    const auto read = state->chunks->feed(std::string_view(data, len),
+                                          [&](std::string_view piece) { return taken = curlTakeBody(state, piece); });
+    if (read == marlode::decode_status::too_large) {
         state->unreadableHead = marlode::head_fault::body_too_large;
         return len + 1;
     }
-    if (!target.empty()) {
-        if (static_cast<uint64_t>(state->received) + len > target.size()) {
-            VLOG(99) << "http response body is larger than reserve memory, request failed. reserve size="
-                     << target.size() << ", response size >=" << (state->received + static_cast<int64_t>(len));
-            return len + 1;  // anything but len aborts the transfer
-        }
-        std::memcpy(target.data() + state->received, data, len);
-    } else {
-        state->response->getBody()->append(data, len);
+    if (read == marlode::decode_status::invalid) {
+        state->chunksRefused = taken;
+        return len + 1;
     }
-    state->received += static_cast<int64_t>(len);
     return len;
 }
 
@@ -183,6 +213,9 @@ size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
         if (const auto fault = state->head.finish(state->bodyBound); fault != marlode::head_fault::none) {
             state->unreadableHead = fault;
             return 0;
+        }
+        if (state->head.chunked() && marlode::answer_has_body(state->request->getMethod() == HEAD, status)) {
+            state->chunks.emplace(state->bodyBound);
         }
         return len;
     }
@@ -449,6 +482,9 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     curl->easy_setopt(handle, CURLOPT_HEADERDATA, &state);
     curl->easy_setopt(handle, CURLOPT_WRITEFUNCTION, &curlRecvBody);
     curl->easy_setopt(handle, CURLOPT_WRITEDATA, &state);
+    // libcurl still frames a chunked body by its chunks, but hands it over as it came: the
+    // chunks are read, and their sizes checked, in curlRecvBody.
+    curl->easy_setopt(handle, CURLOPT_HTTP_TRANSFER_DECODING, 0L);
     curl->easy_setopt(handle, CURLOPT_READFUNCTION, &curlSendBody);
     curl->easy_setopt(handle, CURLOPT_READDATA, &state);
     curl->easy_setopt(handle, CURLOPT_SEEKFUNCTION, &curlSeekBody);
@@ -467,8 +503,21 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     }
     long httpCode = 0;
     curl->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &httpCode);
+    if (result == CURLE_OK && state.chunks && state.chunks->status() != marlode::decode_status::done) {
+        // libcurl took as the body's end what the reading of the chunks did not.
+        state.chunksRefused = true;
+    }
+    // libcurl ends a transfer whose head the peer's close cut short, after its status line,
+    // as one that succeeded, with the fields that came whole. No head that did not end is an
+    // answer, wherever the cut falls: the service did not answer, as on the other transports.
+    const bool headCut = result == CURLE_OK && !state.finalHeadRead && state.protocolError < 0 &&
+                         state.unreadableHead == marlode::head_fault::none;
+    if (headCut) {
+        result = CURLE_PARTIAL_FILE;  // the handle goes, with its connection
+    }
 
-    if (result == CURLE_OK && marlode::status_kind_of(static_cast<int>(httpCode)) == marlode::status_kind::success) {
+    if (result == CURLE_OK && !state.chunksRefused &&
+        marlode::status_kind_of(static_cast<int>(httpCode)) == marlode::status_kind::success) {
         response->getBody();
         VLOG(99) << "Successful send request to " << loggedUrl;
         return;
@@ -480,6 +529,14 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         status = WdoCode::HttpFailure;
         message = marlode::unreadable_answer_text(state.unreadableHead) +
                   " ERROR_CODE : " + std::to_string(WdoCode::HttpFailure);
+        result = result == CURLE_OK ? CURLE_WEIRD_SERVER_REPLY : result;
+    } else if (headCut) {
+        status = WdoCode::HttpFailure;
+        message = "Connection closed before the whole head of the answer arrived";
+    } else if (state.chunksRefused) {
+        // The aborted transfer leaves the handle for a fresh one, which closes the connection.
+        status = WdoCode::HttpFailure;
+        message = "a chunked body whose framing cannot be read";
         result = result == CURLE_OK ? CURLE_WEIRD_SERVER_REPLY : result;
     } else if (const bool headRefused = result == CURLE_WEIRD_SERVER_REPLY || result == CURLE_UNSUPPORTED_PROTOCOL ||
                                         result == CURLE_OUT_OF_MEMORY;

@@ -305,6 +305,11 @@ TEST(QbxHttpPoolTest, TransportFailuresAreNegativeStatusesWithTheirText) {
     const std::string truncated = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly-part";
     for (const Case& c : {Case{"dropped", "", true, 0, HttpConnection::kStatusClosed},
                           Case{"truncated body", truncated, true, 0, HttpConnection::kStatusClosed},
+                          // A head cut by the close is no answer, wherever the cut falls.
+                          Case{"head cut inside a field name", "HTTP/1.1 200 OK\r\nContent-Len", true, 0,
+                               HttpConnection::kStatusClosed},
+                          Case{"head cut after a whole line", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", true, 0,
+                               HttpConnection::kStatusClosed},
                           Case{"declared body above the bound", tooLarge, false, 0, HttpConnection::kStatusBadAnswer},
                           Case{"answer after the timeout", Answer("200 OK", "", "late"), false, 3000,
                                HttpConnection::kStatusTimedOut}}) {
