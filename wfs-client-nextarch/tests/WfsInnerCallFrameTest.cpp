@@ -20,16 +20,16 @@ namespace {
 // Transports that throw where an answer was too large for memory, or something stranger.
 class BadAllocClient : public WdoHttpClient {
 public:
-    fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest>,
-                                                std::shared_ptr<WdoHttpResponse>) override {
+    fluxcoro::coro::Lazy<void> doAsyncSendRequest(std::shared_ptr<WdoHttpRequest>,
+                                                  std::shared_ptr<WdoHttpResponse>) override {
         throw std::bad_alloc();
         co_return;
     }
 };
 class OddThrowingClient : public WdoHttpClient {
 public:
-    fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest>,
-                                                std::shared_ptr<WdoHttpResponse>) override {
+    fluxcoro::coro::Lazy<void> doAsyncSendRequest(std::shared_ptr<WdoHttpRequest>,
+                                                  std::shared_ptr<WdoHttpResponse>) override {
         throw 7;
         co_return;
     }

@@ -400,7 +400,7 @@ namespace {
 
 // A client whose send throws, as a transport that fails in an unexpected way might.
 struct ThrowingClient : WdoHttpClient {
-    void sendRequest(std::shared_ptr<WdoHttpRequest>, std::shared_ptr<WdoHttpResponse>) override {
+    void doSendRequest(std::shared_ptr<WdoHttpRequest>, std::shared_ptr<WdoHttpResponse>) override {
         throw std::runtime_error("connection pool torn down");
     }
 };

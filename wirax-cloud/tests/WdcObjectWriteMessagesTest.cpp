@@ -464,8 +464,8 @@ namespace {
 // A client whose send throws, as a transport bug or an allocation failure would.
 class ThrowingClient : public WdoHttpClient {
 public:
-    fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest>,
-                                                std::shared_ptr<WdoHttpResponse>) override {
+    fluxcoro::coro::Lazy<void> doAsyncSendRequest(std::shared_ptr<WdoHttpRequest>,
+                                                  std::shared_ptr<WdoHttpResponse>) override {
         throw std::runtime_error("transport exploded");
         co_return;
     }
@@ -477,15 +477,15 @@ namespace {
 // object of the standard kind.
 class EagerThrowingClient : public WdoHttpClient {
 public:
-    fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest>,
-                                                std::shared_ptr<WdoHttpResponse>) override {
+    fluxcoro::coro::Lazy<void> doAsyncSendRequest(std::shared_ptr<WdoHttpRequest>,
+                                                  std::shared_ptr<WdoHttpResponse>) override {
         throw std::runtime_error("no coroutine made");
     }
 };
 class OddThrowingClient : public WdoHttpClient {
 public:
-    fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest>,
-                                                std::shared_ptr<WdoHttpResponse>) override {
+    fluxcoro::coro::Lazy<void> doAsyncSendRequest(std::shared_ptr<WdoHttpRequest>,
+                                                  std::shared_ptr<WdoHttpResponse>) override {
         throw 7;
         co_return;
     }

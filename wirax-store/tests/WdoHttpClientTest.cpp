@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "coroutine/fluxcoro/SyncAwait.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoBuiltinKinds.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStoreCore.h"
@@ -19,6 +20,7 @@
 #include "wirax-store/core/http/WdoHttpClientRepository.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 #include "wirax-store/core/metrics/WdoMetricCatalogue.h"
+#include "wirax-store/tests/ThrowingHttpTransport.h"
 
 namespace {
 
@@ -186,6 +188,30 @@ TEST(WdoHttpClientTest, InitWithoutOptionsFailsAndTransportsFollowTheKind) {
     EXPECT_TRUE(client->getClient(WDO_HTTP_LIB_CURL));
     EXPECT_FALSE(client->getClient(WDO_HTTP_LIB_BRPC));
     EXPECT_FALSE(client->getClient(static_cast<WdoHttpLibType>(7)));
+}
+
+// A transport that throws fails the one send with the failed status, blocking or awaited:
+// the exception never reaches the caller, and the retry loop does not send it again.
+TEST(WdoHttpClientTest, AnExceptionFromTheTransportFailsTheSendOnceAndNeverLeavesIt) {
+    for (const auto& thrown : kTransportThrows) {
+        for (const bool awaited : {false, true}) {
+            SCOPED_TRACE(std::string(thrown.name) + (awaited ? ", awaited" : ", blocking"));
+            auto transport = std::make_shared<ThrowingHttpTransport>(thrown.thrower);
+            auto client = std::make_shared<OverThrowingTransport<WdoHttpClient>>(transport);
+            client->init(std::make_shared<WdoHandleCtx>(), scriptedOptions(3, 1));
+            auto request = std::make_shared<WdoHttpRequest>();
+            auto response = std::make_shared<WdoHttpResponse>();
+            if (awaited) {
+                EXPECT_NO_THROW(fluxcoro::coro::syncAwait(client->asyncSendRequest(request, response)));
+            } else {
+                EXPECT_NO_THROW(client->sendRequest(request, response));
+            }
+            ASSERT_TRUE(response->getStatus());
+            EXPECT_EQ(response->getStatus()->code, WdoCode::HttpFailure);
+            EXPECT_EQ(wcomOrNull(response->getStatus()->message), thrown.message);
+            EXPECT_EQ(transport->sends, 1);
+        }
+    }
 }
 
 TEST(WdoHttpClientTest, HttpsOnTheChannelTransportMovesToCurlOnce) {

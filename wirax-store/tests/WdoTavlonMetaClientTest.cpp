@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -8,9 +9,13 @@
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "testing/cpp/ScratchDir.h"
 #include "wirax-base/tests/LogCapture.h"
+#include "wirax-store/core/WdoBuiltinKinds.h"
 #include "wirax-store/core/auth/WdoAuthConfigKeys.h"
 #include "wirax-store/core/auth/WdoAuthStsCredentialsProvider.h"
+#include "wirax-store/core/auth/WdoAuthStsHttpClient.h"
 #include "wirax-store/core/auth/WdoTavlonMetaClient.h"
+#include "wirax-store/core/http/WdoHttpClient.h"
+#include "wirax-store/tests/ThrowingHttpTransport.h"
 
 namespace {
 
@@ -212,4 +217,95 @@ TEST(WdoTavlonMetaClientTest, DecodeCredentialUsesAPrivateCopy) {
 TEST(WdoTavlonMetaClientTest, InstancesAreSharedByName) {
     EXPECT_EQ(WdoTavlonMetaClient::instance("OTHERS"), WdoTavlonMetaClient::instance("OTHERS"));
     EXPECT_NE(WdoTavlonMetaClient::instance("OTHERS"), WdoTavlonMetaClient::instance("GHX"));
+}
+
+namespace {
+
+// For the life of the object the credential sources' two client kinds (the plain one of the
+// URL and metadata sources, the security-token service's) send over `transport`, and the
+// sources' waits end at once; the built-in kinds and the real waits come back at its end.
+class ThrowingSourcesScope {
+public:
+    explicit ThrowingSourcesScope(std::shared_ptr<ThrowingHttpTransport> transport) {
+        WdoBuiltinKinds::registerAll();
+        // A key of this scope's own: no client cached by an earlier one is handed out.
+        static int scopes = 0;
+        const std::string key = "throwing-sources-" + std::to_string(++scopes);
+        WdoBuiltinKinds::addHttpClient(
+            "WdoHttpClient", [key](auto, auto) { return key + ":plain"; },
+            [transport](auto ctx, auto options) -> std::shared_ptr<WdoHttpClient> {
+                auto client = std::make_shared<OverThrowingTransport<WdoHttpClient>>(transport);
+                client->init(ctx, options);
+                return client;
+            });
+        WdoBuiltinKinds::addHttpClient(
+            "WdoAuthStsHttpClientType", [key](auto, auto) { return key + ":sts"; },
+            [transport](auto ctx, auto options) -> std::shared_ptr<WdoHttpClient> {
+                auto client = std::make_shared<OverThrowingTransport<WdoAuthStsHttpClient>>(transport);
+                client->init(ctx, options);
+                return client;
+            });
+        WdoTavlonMetaClient::setPauseRecorderForTesting([](int64_t) {});
+    }
+    ~ThrowingSourcesScope() {
+        WdoTavlonMetaClient::setPauseRecorderForTesting(nullptr);
+        WdoBuiltinKinds::addHttpClient("WdoHttpClient", &WdoHttpClient::identify, &WdoHttpClient::create);
+        WdoBuiltinKinds::addHttpClient("WdoAuthStsHttpClientType", &WdoAuthStsHttpClient::identify,
+                                       &WdoAuthStsHttpClient::create);
+    }
+    ThrowingSourcesScope(const ThrowingSourcesScope&) = delete;
+    ThrowingSourcesScope& operator=(const ThrowingSourcesScope&) = delete;
+};
+
+std::shared_ptr<WdoOptions> throwingStsProperties(const std::string& serviceIdentity) {
+    auto p = std::make_shared<WdoOptions>();
+    p->setString(*WdoAuthConfigKeys::AR_STS_ACCESS_KEY_ID, "sts-ak");
+    p->setString(*WdoAuthConfigKeys::AR_STS_ACCESS_KEY_SECRET, "sts-sk");
+    p->setString(*WdoAuthConfigKeys::AR_STS_ENDPOINT, "127.0.0.1:1");
+    p->setString(*WdoAuthConfigKeys::AR_ROLE_ARN, "role:test/reader");
+    p->setString(*WdoAuthConfigKeys::AR_ROLE_SESSION_NAME, "session-1");
+    p->setString(*WdoAuthConfigKeys::AR_STS_RETRY_COUNT, "3");
+    p->setString(*WdoAuthConfigKeys::AR_STS_RETRY_INTERVAL_MILLIS, "1");
+    if (!serviceIdentity.empty()) {
+        p->setString(*WdoAuthConfigKeys::AR_ASSUME_ROLE_FOR, serviceIdentity);
+    }
+    return p;
+}
+
+}  // namespace
+
+// A transport that throws under a credential fetch fails the fetch with a status that names
+// the exception; the exception never leaves the fetch (whose caller may be the tool itself).
+// The security-token service's client does not send a thrown request again; the URL source
+// asks as often as for any failed request.
+TEST(WdoTavlonMetaClientTest, AnExceptionFromTheTransportFailsTheFetchAndNeverLeavesIt) {
+    const struct {
+        const char* name;
+        std::string provider;
+        std::shared_ptr<WdoOptions> properties;
+        int sends;
+    } sources[] = {
+        {"security-token service", "ASSUME_ROLE", throwingStsProperties(""), 1},
+        {"security-token service, for a service identity", "ASSUME_ROLE", throwingStsProperties("svc-account"), 1},
+        {"URL source", "http://127.0.0.1:1/creds", nullptr, WdoTavlonMetaClient::kUrlSourceAttempts},
+    };
+    for (const auto& thrown : kTransportThrows) {
+        for (const auto& source : sources) {
+            SCOPED_TRACE(std::string(source.name) + ", " + thrown.name);
+            auto transport = std::make_shared<ThrowingHttpTransport>(thrown.thrower);
+            ThrowingSourcesScope scope(transport);
+            auto options = std::make_shared<WdoAuthStsCredentialsProviderOptions>(metaText(source.provider),
+                                                                                  metaText("JSON"), source.properties);
+            auto ctx = std::make_shared<WdoHandleCtx>();
+            std::shared_ptr<WdoAuthCredentials> creds;
+            EXPECT_NO_THROW(
+                creds = fluxcoro::coro::syncAwait(
+                    WdoTavlonMetaClient::instance("meta-test")->asyncGetCredentials(ctx, options, nullptr, false)));
+            EXPECT_EQ(creds, nullptr);
+            EXPECT_EQ(ctx->getStatus()->code, WdoCode::CredentialsUnavailable) << ctx->getStatus()->toString();
+            EXPECT_NE(ctx->getStatus()->toString().find(thrown.message), std::string::npos)
+                << ctx->getStatus()->toString();
+            EXPECT_EQ(transport->sends, source.sends);
+        }
+    }
 }

@@ -266,11 +266,11 @@ std::string WfsHttpClient::waitedService(const std::shared_ptr<WdoHttpRequest>& 
     return "namespace service " + WcomSecretMask::maskUrl(endpoint ? *endpoint : std::string(kWcomNullText));
 }
 
-void WfsHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) {
+void WfsHttpClient::doSendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) {
     auto wfsRequest = std::dynamic_pointer_cast<WfsHttpRequest>(request);
     auto wfsResponse = std::dynamic_pointer_cast<WfsHttpResponse>(response);
     if (!haEnabled) {
-        coro_io::sync_call(asyncSendRequest(request, response));
+        coro_io::sync_call(doAsyncSendRequest(request, response));
         return;
     }
     StringPtr address;
@@ -278,7 +278,7 @@ void WfsHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::sh
     getCurrentAddressInfo(address, count);
     VLOG(99) << "Current address " << wcomOrNull(address) << " and list size " << count;
     if (!address || address->empty() || !wfsRequest || !wfsResponse) {
-        coro_io::sync_call(asyncSendRequest(request, response));
+        coro_io::sync_call(doAsyncSendRequest(request, response));
         return;
     }
     wfsRequest->setSecondLevelDomain(true);
@@ -328,8 +328,8 @@ void WfsHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::sh
     wfsResponse->setWfsStatus(std::make_shared<WfsStatus>(allStandby ? WfsCode::Standby : WfsCode::IOError, message));
 }
 
-fluxcoro::coro::Lazy<void> WfsHttpClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
-                                                           std::shared_ptr<WdoHttpResponse> response) {
+fluxcoro::coro::Lazy<void> WfsHttpClient::doAsyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                             std::shared_ptr<WdoHttpResponse> response) {
     int rawCode = 0;
     co_await attempt(std::move(request), std::move(response), &rawCode);
 }
@@ -373,7 +373,7 @@ fluxcoro::coro::Lazy<void> WfsHttpClient::attempt(std::shared_ptr<WdoHttpRequest
         wfsResponse->setWfsStatus(wfsRequest->getPrepareStatus());
         co_return;
     }
-    co_await WdoHttpClient::asyncSendRequest(request, response);
+    co_await WdoHttpClient::doAsyncSendRequest(request, response);
 
     auto status = wfsResponse->getStatus();
     if (!status) {

@@ -30,9 +30,6 @@ public:
     ~WfsHttpClient() override = default;
 
     void init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options) override;
-    void sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) override;
-    fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
-                                                std::shared_ptr<WdoHttpResponse> response) override;
     bool shouldRetry(std::shared_ptr<WdoStatus> status) override;
     // With temporary role credentials a 403 may mean that they ran out: the refresh before
     // the next attempt may cure it.
@@ -60,6 +57,12 @@ public:
                                                  std::shared_ptr<WdoHttpClientOptions> options);
 
 protected:
+    // With several addresses, the failover loop over them, each address one attempt;
+    // otherwise one attempt.
+    void doSendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) override;
+    // One attempt, at the request's own address.
+    fluxcoro::coro::Lazy<void> doAsyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                  std::shared_ptr<WdoHttpResponse> response) override;
     // The pause between failover rounds and after an unreachable address: the options'
     // retry interval. Never taken after the last attempt of a call.
     virtual void waitRetryInterval();

@@ -1,7 +1,5 @@
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 
-#include <exception>
-
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
@@ -106,7 +104,7 @@ std::shared_ptr<WdoHttpClient> WdcObjectHttpBaseCall::acquireClient(std::shared_
 void WdcObjectHttpBaseCall::sendGuarded(const std::shared_ptr<WdoHttpClient>& client,
                                         const std::shared_ptr<WdcObjectHttpRequest>& request,
                                         const std::shared_ptr<WdcObjectHttpResponse>& response) {
-    client->sendGuarded(request, response);
+    client->sendRequest(request, response);
 }
 
 void WdcObjectHttpBaseCall::adoptStatus(std::shared_ptr<WdcStoreHandleCtx>& ctx,
@@ -156,15 +154,8 @@ fluxcoro::coro::Lazy<bool> WdcObjectHttpBaseCall::exchangeLazily(std::shared_ptr
                                                                  ExchangeArg exchange, CommonTimer& timer) {
     auto client = beginExchange(ctx, exchange, timer);
     if (!client) co_return false;
-    // The guarded send of WdcInnerCallSteps::asyncSendGuarded, awaited in this frame rather
-    // than in a coroutine of its own.
-    std::exception_ptr thrown;
-    try {
-        co_await client->asyncSendRequest(request, response);
-    } catch (...) {
-        thrown = std::current_exception();
-    }
-    if (thrown) WdoHttpClient::failSend(*response, thrown);
+    // An exception out of the send comes back as the response's failed status.
+    co_await client->asyncSendRequest(request, response);
     co_return endExchange(ctx, response, exchange);
 }
 

@@ -74,7 +74,8 @@ protected:
     // no client service, the repository's error (and "getHttpClient failed" at ERROR)
     // otherwise. A context that already holds an error keeps it and gets no client.
     std::shared_ptr<WdoHttpClient> acquireClient(std::shared_ptr<WdcStoreHandleCtx>& ctx);
-    // Sends synchronously; an exception from the client becomes the response's status.
+    // Sends synchronously; an exception out of the send becomes the response's status
+    // (WdoHttpClient::sendRequest).
     static void sendGuarded(const std::shared_ptr<WdoHttpClient>& client,
                             const std::shared_ptr<WdcObjectHttpRequest>& request,
                             const std::shared_ptr<WdcObjectHttpResponse>& response);

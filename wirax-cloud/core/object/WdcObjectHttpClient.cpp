@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
@@ -127,13 +126,8 @@ void WdcObjectHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_pt
     }
 }
 
-void WdcObjectHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
-                                      std::shared_ptr<WdoHttpResponse> response) {
-    coro_io::sync_call(asyncSendRequest(std::move(request), std::move(response)));
-}
-
-fluxcoro::coro::Lazy<void> WdcObjectHttpClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
-                                                                 std::shared_ptr<WdoHttpResponse> response) {
+fluxcoro::coro::Lazy<void> WdcObjectHttpClient::doAsyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                                   std::shared_ptr<WdoHttpResponse> response) {
     auto objectRequest = std::dynamic_pointer_cast<WdcObjectHttpRequest>(request);
     auto objectResponse = std::dynamic_pointer_cast<WdcObjectHttpResponse>(response);
     if (!objectRequest || !objectResponse) {
@@ -174,7 +168,7 @@ fluxcoro::coro::Lazy<void> WdcObjectHttpClient::asyncSendRequest(std::shared_ptr
         co_return;
     }
     objectResponse->setSigningContext(objectRequest->getSigningContext());
-    co_await WdoHttpClient::asyncSendRequest(request, response);
+    co_await WdoHttpClient::doAsyncSendRequest(request, response);
 
     objectResponse->setSigningContext(objectRequest->getSigningContext());
     if (auto status = std::dynamic_pointer_cast<WdcObjectStatus>(objectResponse->getStatus())) {

@@ -21,9 +21,6 @@ public:
     ~WdcObjectHttpClient() override = default;
 
     void init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options) override;
-    void sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) override;
-    fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
-                                                std::shared_ptr<WdoHttpResponse> response) override;
     bool shouldRetry(std::shared_ptr<WdoStatus> status) override;
     // With temporary role credentials a 403 may mean that they ran out: the refresh before
     // the next attempt may cure it.
@@ -46,6 +43,12 @@ public:
     static int64_t getCurrentTime();
 
     const std::shared_ptr<WdoAuthCredentialsProvider>& getCredentialProvider() const { return credentialProvider; }
+
+protected:
+    // Credentials, preparation and signing, then the retry loop; the answer's status names
+    // the endpoint and the request id.
+    fluxcoro::coro::Lazy<void> doAsyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                  std::shared_ptr<WdoHttpResponse> response) override;
 
 private:
     std::shared_ptr<WdoHttpClientOptions> objectOptions;

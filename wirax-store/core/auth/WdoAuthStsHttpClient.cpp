@@ -69,13 +69,13 @@ void WdoAuthStsHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_p
     credentials_ = stsOptions->getCredentials();
 }
 
-void WdoAuthStsHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
-                                       std::shared_ptr<WdoHttpResponse> response) {
-    fluxcoro::coro::syncAwait(asyncSendRequest(std::move(request), std::move(response)));
+void WdoAuthStsHttpClient::doSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                         std::shared_ptr<WdoHttpResponse> response) {
+    fluxcoro::coro::syncAwait(doAsyncSendRequest(std::move(request), std::move(response)));
 }
 
-fluxcoro::coro::Lazy<void> WdoAuthStsHttpClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
-                                                                  std::shared_ptr<WdoHttpResponse> response) {
+fluxcoro::coro::Lazy<void> WdoAuthStsHttpClient::doAsyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                                    std::shared_ptr<WdoHttpResponse> response) {
     auto stsRequest = std::dynamic_pointer_cast<WdoAuthStsHttpRequest>(request);
     if (!stsRequest || !response) {
         if (response) {
@@ -97,7 +97,7 @@ fluxcoro::coro::Lazy<void> WdoAuthStsHttpClient::asyncSendRequest(std::shared_pt
         response->setStatus(WdoCode::CredentialsUnavailable, std::make_shared<std::string>(kStsNoSigningKeys));
         co_return;
     }
-    co_await WdoHttpClient::asyncSendRequest(request, response);
+    co_await WdoHttpClient::doAsyncSendRequest(request, response);
     if (!response->getStatus()) {
         LOG(ERROR) << "Shouldn't be here";
     }

@@ -19,9 +19,6 @@ public:
     ~WdoAuthStsHttpClient() override = default;
 
     void init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options) override;
-    void sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) override;
-    fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
-                                                std::shared_ptr<WdoHttpResponse> response) override;
     // False for an answer asking again cannot change, and when the status text contains an
     // entry of the no-retry list.
     bool shouldRetry(std::shared_ptr<WdoStatus> status) override;
@@ -35,6 +32,13 @@ public:
                                                  std::shared_ptr<WdoHttpClientOptions> options);
     static std::string identify(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options);
     static int64_t getCurrentTime();
+
+protected:
+    void doSendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) override;
+    // Signs the request with the client's keys and sends it through the retry loop; a request
+    // that is no security-token service request, or has no endpoint or keys, is not sent.
+    fluxcoro::coro::Lazy<void> doAsyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                  std::shared_ptr<WdoHttpResponse> response) override;
 
 private:
     std::shared_ptr<WdoAuthCredentials> credentials_;

@@ -137,16 +137,26 @@ std::string WdoHttpClient::identify(std::shared_ptr<WdoHandleCtx>, std::shared_p
 }
 
 void WdoHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) {
-    coro_io::sync_call(asyncSendRequest(std::move(request), std::move(response)));
-}
-
-void WdoHttpClient::sendGuarded(const std::shared_ptr<WdoHttpRequest>& request,
-                                const std::shared_ptr<WdoHttpResponse>& response) {
     try {
-        sendRequest(request, response);
+        doSendRequest(request, response);
     } catch (...) {
         failSend(*response, std::current_exception());
     }
+}
+
+fluxcoro::coro::Lazy<void> WdoHttpClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                           std::shared_ptr<WdoHttpResponse> response) {
+    try {
+        // Called inside the try: an override that throws before it gives a task back is
+        // caught too.
+        co_await doAsyncSendRequest(request, response);
+    } catch (...) {
+        failSend(*response, std::current_exception());
+    }
+}
+
+void WdoHttpClient::doSendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) {
+    coro_io::sync_call(doAsyncSendRequest(std::move(request), std::move(response)));
 }
 
 void WdoHttpClient::failSend(WdoHttpResponse& response, const std::exception_ptr& thrown) {
@@ -161,8 +171,8 @@ void WdoHttpClient::failSend(WdoHttpResponse& response, const std::exception_ptr
     response.setStatus(WdoCode::HttpFailure, std::make_shared<std::string>(std::move(failure)));
 }
 
-fluxcoro::coro::Lazy<void> WdoHttpClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
-                                                           std::shared_ptr<WdoHttpResponse> response) {
+fluxcoro::coro::Lazy<void> WdoHttpClient::doAsyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                             std::shared_ptr<WdoHttpResponse> response) {
     std::shared_ptr<WdoHttpAbstractClient> transport;
     {
         std::lock_guard<std::mutex> guard(transportMutex_);

@@ -16,8 +16,16 @@
 // The HTTP client every protocol layer sends through. It owns its options and the one
 // transport they select, runs each request through a retry loop with exponential
 // back-off, moves HTTPS and file-body requests off the channel transport (kind 0) to curl,
-// and counts requests in the metrics. Protocol clients derive from it and tune the loop
+// and counts requests in the metrics. Protocol clients derive from it, add their own steps
+// around an exchange through doSendRequest and doAsyncSendRequest, and tune the loop
 // through shouldRetry, refreshMayCure, asyncRefreshRequest and refreshClient.
+//
+// Every send goes through sendRequest or asyncSendRequest, which no protocol client can
+// replace: an exception out of the send (a transport that throws: memory refused for an
+// answer, a thread that would not start), or out of a protocol client's own steps, becomes
+// the response's status (failSend) and fails the one call, never its caller or the process.
+// It is taken outside the retry loop and any failover, so the client never sends a request
+// again after its send threw.
 //
 // The retry loop sends at most getRetryCount() times (once when it is 0 or less), and once
 // only when the answer is a refusal no resend changes (mayResend). Between
@@ -33,22 +41,12 @@ public:
 
     // Stores the options and builds the transport of their kind; error 1001 without options.
     virtual void init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options);
-    // Blocks the calling thread until asyncSendRequest ends; exceptions reach the caller.
-    virtual void sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response);
-    virtual fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
-                                                        std::shared_ptr<WdoHttpResponse> response);
-    // sendRequest, with an exception out of the send turned into the response's status
-    // (failSend): a transport that throws (memory refused for an answer, a thread that would
-    // not start) fails the one call, never the caller. The namespace calls and the object
-    // calls send through it, and so fail alike.
-    void sendGuarded(const std::shared_ptr<WdoHttpRequest>& request, const std::shared_ptr<WdoHttpResponse>& response);
-    // The failure of a send that threw, blocking or awaited: WdoCode::HttpFailure, "the send
-    // failed with an exception", then ": " and the text of a standard exception.
-    static void failSend(WdoHttpResponse& response, const std::exception_ptr& thrown);
-    // The retry loop over one transport.
-    virtual fluxcoro::coro::Lazy<void> asyncTask(std::shared_ptr<WdoHttpAbstractClient> transport,
-                                                 std::shared_ptr<WdoHttpRequest> request,
-                                                 std::shared_ptr<WdoHttpResponse> response);
+    // One send, blocking the calling thread (doSendRequest); never throws what the send
+    // throws (see above).
+    void sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response);
+    // One send, awaited (doAsyncSendRequest); never throws what the send throws.
+    fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                std::shared_ptr<WdoHttpResponse> response);
     // Whether a failed status may be retried; true for every status here.
     virtual bool shouldRetry(std::shared_ptr<WdoStatus> status);
     // Whether the retry loop sends a failed request again: never after a refusal that no
@@ -111,6 +109,19 @@ public:
     std::shared_ptr<WdoHttpClientOptions> getOptions() const { return options; }
 
 protected:
+    // The send itself, below the guard of sendRequest and asyncSendRequest: an exception may
+    // leave them, so only those two and these hooks' own overrides call them. Blocking: here
+    // it blocks the calling thread until doAsyncSendRequest ends.
+    virtual void doSendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response);
+    // Awaited: here it picks the transport (HTTPS and file bodies to curl), runs the retry
+    // loop (asyncTask) and counts the request. A protocol client's override adds its steps
+    // around this one.
+    virtual fluxcoro::coro::Lazy<void> doAsyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                          std::shared_ptr<WdoHttpResponse> response);
+    // The retry loop over one transport.
+    virtual fluxcoro::coro::Lazy<void> asyncTask(std::shared_ptr<WdoHttpAbstractClient> transport,
+                                                 std::shared_ptr<WdoHttpRequest> request,
+                                                 std::shared_ptr<WdoHttpResponse> response);
     // Builds the transport of a kind from the options.
     static std::shared_ptr<WdoHttpAbstractClient> makeTransport(WdoHttpLibType kind,
                                                                 std::shared_ptr<WdoHttpClientOptions> options);
@@ -122,5 +133,9 @@ protected:
     std::shared_ptr<WdoHttpAbstractClient> coroClient;
 
 private:
+    // The failure of a send that threw, blocking or awaited: WdoCode::HttpFailure, "the send
+    // failed with an exception", then ": " and the text of a standard exception.
+    static void failSend(WdoHttpResponse& response, const std::exception_ptr& thrown);
+
     std::mutex transportMutex_;  // guards the three slots against the switch to curl
 };

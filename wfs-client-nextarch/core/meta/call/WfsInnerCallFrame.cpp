@@ -92,9 +92,8 @@ void WfsInnerCallFrame::run(WfsHttpBaseCall& call, const std::shared_ptr<WfsStor
         ctx->setWfsStatus(request->getBodyStatus());
         return;
     }
-    // No exception of a transport ends the process: it fails this call, as it fails an
-    // object call.
-    client->sendGuarded(request, response);
+    // An exception out of the send comes back as the response's failed status.
+    client->sendRequest(request, response);
     ctx->setStatus(response->getStatus());
     auto requestId = response->getRequestId();
     if (response->isOk()) {

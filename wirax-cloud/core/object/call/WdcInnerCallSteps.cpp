@@ -1,6 +1,5 @@
 #include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 
-#include <exception>
 #include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -17,13 +16,7 @@
 fluxcoro::coro::Lazy<void> WdcInnerCallSteps::asyncSendGuarded(std::shared_ptr<WdoHttpClient> client,
                                                                std::shared_ptr<WdcObjectHttpRequest> request,
                                                                std::shared_ptr<WdcObjectHttpResponse> response) {
-    std::exception_ptr thrown;
-    try {
-        co_await client->asyncSendRequest(request, response);
-    } catch (...) {
-        thrown = std::current_exception();
-    }
-    if (thrown) WdoHttpClient::failSend(*response, thrown);
+    co_await client->asyncSendRequest(request, response);
 }
 
 void WdcInnerCallSteps::handleQosDelay(const std::shared_ptr<WdcObjectHttpResponse>& response, const StringPtr& bucket,

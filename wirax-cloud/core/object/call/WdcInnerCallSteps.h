@@ -12,14 +12,13 @@ class WdcObjectHttpResponse;
 class WdoHttpClient;
 
 // What the streaming and appending object calls add to the base call's exchange steps:
-// the send awaited inside a coroutine, with an exception turned into a failed status as
-// the synchronous send does, and the store's QoS delay. Stateless; any thread.
+// the send awaited inside a coroutine, and the store's QoS delay. Stateless; any thread.
 class WdcInnerCallSteps {
 public:
     using StringPtr = std::shared_ptr<std::string>;
 
     // Awaits one exchange; an exception out of the send becomes the response's status
-    // (WdoHttpClient::failSend) instead of leaving the task.
+    // (WdoHttpClient::asyncSendRequest) instead of leaving the task.
     static fluxcoro::coro::Lazy<void> asyncSendGuarded(std::shared_ptr<WdoHttpClient> client,
                                                        std::shared_ptr<WdcObjectHttpRequest> request,
                                                        std::shared_ptr<WdcObjectHttpResponse> response);
