@@ -19,39 +19,128 @@ std::string_view codecNextLine(std::string_view in, std::size_t& pos) {
     return line;
 }
 
-}  // namespace
+bool is_token_char(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
 
-int64_t parse_chunk_size(std::string_view line) {
+void skip_blanks(std::string_view text, std::size_t& i) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+        ++i;
+    }
+}
+
+bool skip_token(std::string_view text, std::size_t& i) {
+    const std::size_t start = i;
+    while (i < text.size() && is_token_char(text[i])) {
+        ++i;
+    }
+    return i != start;
+}
+
+bool skip_quoted(std::string_view text, std::size_t& i) {
+    if (i >= text.size() || text[i] != '"') {
+        return false;
+    }
+    for (++i; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"') {
+            ++i;
+            return true;
+        }
+        if (c == '\\') {
+            ++i;
+            if (i >= text.size()) {
+                return false;
+            }
+        }
+        const auto q = static_cast<unsigned char>(text[i]);
+        if (q != '\t' && (q < 0x20 || q == 0x7f)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Whether what follows a chunk's size is blanks and extensions: ";" name, or ";" name "="
+// value, the name a token and the value a token or a quoted string, blanks around each.
+// What any reader of the body refuses there (the channel's parser refuses any other form)
+// is refused by every transport.
+bool chunk_extensions_ok(std::string_view text, std::size_t i) {
+    skip_blanks(text, i);
+    while (i < text.size()) {
+        if (text[i] != ';') {
+            return false;
+        }
+        ++i;
+        skip_blanks(text, i);
+        if (!skip_token(text, i)) {
+            return false;
+        }
+        skip_blanks(text, i);
+        if (i < text.size() && text[i] == '=') {
+            ++i;
+            skip_blanks(text, i);
+            if (!skip_token(text, i) && !skip_quoted(text, i)) {
+                return false;
+            }
+            skip_blanks(text, i);
+        }
+    }
+    return true;
+}
+
+// The largest size a chunk-size line may give; a line of at most sixteen digits giving more
+// is a chunk past any bound.
+constexpr int64_t kMaxChunkSize = int64_t{1} << 60;
+constexpr std::size_t kMaxChunkSizeDigits = 16;
+
+struct chunk_size_line {
+    bool well_formed = false;  // hex digits, then blanks and extensions
+    bool overflow = false;     // more than kMaxChunkSize
+    std::size_t digits = 0;
+    int64_t size = 0;
+};
+
+chunk_size_line read_chunk_size_line(std::string_view line) {
     if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n") {
         line.remove_suffix(2);
     }
-    int64_t size = 0;
+    chunk_size_line read;
     std::size_t i = 0;
     for (; i < line.size(); ++i) {
         int v = WcomPercentCoding::hexValue(line[i]);
         if (v < 0) {
             break;
         }
-        if (size > (int64_t{1} << 56)) {
-            return -1;
+        if (read.size > kMaxChunkSize / 16) {
+            read.overflow = true;
+        } else {
+            read.size = read.size * 16 + v;
         }
-        size = size * 16 + v;
     }
-    if (i == 0) {
-        return -1;
-    }
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
-        ++i;
-    }
-    if (i < line.size() && line[i] != ';') {
-        return -1;
-    }
-    return size;
+    read.digits = i;
+    read.well_formed = i != 0 && chunk_extensions_ok(line, i);
+    return read;
+}
+
+}  // namespace
+
+int64_t parse_chunk_size(std::string_view line) {
+    const auto read = read_chunk_size_line(line);
+    return read.well_formed && !read.overflow ? read.size : -1;
 }
 
 chunk_size_reading read_chunk_size(std::string_view line, uint64_t left) {
     chunk_size_reading reading;
-    reading.size = parse_chunk_size(line);
+    const auto read = read_chunk_size_line(line);
+    if (read.well_formed && read.overflow && read.digits <= kMaxChunkSizeDigits) {
+        // A size no body can take is a body too large, as it is for a size the bound passes.
+        reading.size = INT64_MAX;
+        reading.too_large = true;
+        return reading;
+    }
+    reading.size = read.well_formed && !read.overflow ? read.size : -1;
     reading.too_large = reading.size > 0 && static_cast<uint64_t>(reading.size) > left;
     return reading;
 }

@@ -20,14 +20,16 @@ struct part_head_t {
 };
 
 // The size on a chunk-size line (with or without its CR LF): hexadecimal digits,
-// optionally followed by blanks and a ";" extension. -1 when malformed or above 2^60.
+// optionally followed by blanks and extensions (";" a token, perhaps "=" a token or a quoted
+// string, blanks around each). -1 when malformed or above 2^60.
 int64_t parse_chunk_size(std::string_view line);
 
 // What one chunk-size line announces, read against what the body may still take (left
 // bytes): the size, -1 when the line is no chunk-size line (parse_chunk_size), and whether
-// the size passes what is left. A chunk that passes it fails the body as too large as soon
-// as its size line is read, before any byte of it comes: every reader of a chunked body reads
-// its sizes here.
+// the size passes what is left; a line of at most sixteen digits whose size passes 2^60
+// passes any bound (its size then reads INT64_MAX). A chunk that passes it fails the body as
+// too large as soon as its size line is read, before any byte of it comes: every reader of a
+// chunked body reads its sizes here.
 struct chunk_size_reading {
     int64_t size = -1;
     bool too_large = false;

@@ -88,6 +88,8 @@ inline const std::vector<AnswerHeadForm>& answerHeadForms() {
         // Refused as its size line comes, before the bytes it announces.
         {"a chunk past the body bound", ok, "Transfer-Encoding: chunked\r\n", "40000001\r\nhello", false,
          "body too large"},
+        {"a chunk of the largest size", ok, "Transfer-Encoding: chunked\r\n", "FFFFFFFFFFFFFFFF\r\nhello", false,
+         "body too large"},
         {"a refusal whose head is too large", "HTTP/1.1 403 Forbidden",
          "x-kvy-err: " + std::string(133 * 1000, 'e') + "\r\nContent-Length: 5\r\n", wrong, false, "head too large"},
     };

@@ -1572,6 +1572,55 @@ TEST_P(WdoHttpFramingTest, ABodyPastTheCallersBufferFailsTheRead) {
     }
 }
 
+// Every transport reads a chunk's size line alike: hexadecimal digits in either case, with
+// leading zeros, then extensions of a token name and a token or quoted value. Any other form
+// is a body that cannot be read, on every transport, and its connection is not kept.
+TEST_P(WdoHttpFramingTest, EveryFormOfAChunkSizeLineIsTakenOrRefusedAlike) {
+    using wirax::testing::ScriptedHttpPeer;
+    const struct {
+        const char* name;
+        std::string body;
+        bool ok;
+    } cases[] = {
+        {"an extension", "5;name=value\r\nhello\r\n0\r\n\r\n", true},
+        {"an extension with a quoted value", "5;name=\"a b\\\"c\"\r\nhello\r\n0\r\n\r\n", true},
+        {"an extension without a value", "5;name\r\nhello\r\n0\r\n\r\n", true},
+        {"two extensions, blanks around them", "5 ;a=b; c\r\nhello\r\n0;x=y\r\n\r\n", true},
+        {"upper-case digits", "A\r\nhelloworld\r\n0\r\n\r\n", true},
+        {"lower-case digits and leading zeros", "000a\r\nhelloworld\r\n0000\r\n\r\n", true},
+        {"an extension name that is no token", "5;@@\r\nhello\r\n0\r\n\r\n", false},
+        {"an extension without a name", "5;\r\nhello\r\n0\r\n\r\n", false},
+        {"an extension value that is no token", "5;a=@\r\nhello\r\n0\r\n\r\n", false},
+        {"a word after the size", "5 x\r\nhello\r\n0\r\n\r\n", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n" + k.body;
+        ScriptedHttpPeer peer([&](int n) {
+            return ScriptedHttpPeer::Writes{
+                {n == 0 ? answer : ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+        });
+        auto c = client();
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(request(peer.endpoint(), "/object", GET), response);
+        EXPECT_EQ(response->isOk(), k.ok) << response->getStatus()->toString();
+        if (k.ok) {
+            EXPECT_EQ(response->getBody() ? response->getBody()->substr(0, 5) : std::string(), "hello");
+        } else {
+            const auto said = response->getStatus()->message;
+            EXPECT_EQ(WdoHttpErrorMapping::failureOf(response->getStatus()->code, said ? *said : std::string()),
+                      WdoHttpErrorMapping::Failure::kNoAnswer)
+                << response->getStatus()->toString();
+        }
+        auto next = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(request(peer.endpoint(), "/next", GET), next);
+        EXPECT_TRUE(next->isOk()) << next->getStatus()->toString();
+        EXPECT_EQ(next->getBody() ? *next->getBody() : std::string(), "answer-1");
+        EXPECT_EQ(peer.connections(), k.ok ? 1 : 2) << "the connection of a refused body was kept";
+    }
+}
+
 // A head the peer cuts by closing the connection, wherever the cut falls, is no answer: the
 // service did not answer (a write's outcome is unclear), alike on every transport, never an
 // answer taken with what came of its head nor one read as a protocol error. The next request
