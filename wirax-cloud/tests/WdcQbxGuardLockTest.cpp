@@ -185,6 +185,9 @@ TEST_F(WdcQbxGuardLockTest, ARefusalNoResendChangesIsSentOnce) {
         {413, "QBXParameterInvalid", "too large", false},
         {414, "QBXParameterInvalid", "too long", false},
         {431, "QBXParameterInvalid", "too large", false},
+        // Only a 403 is throttling: a refusal of the form with a busy code is still final.
+        {400, "QBXServerBusy", "busy", false},
+        {413, "QBXQuotaExhausted", "Too frequent table operations.", false},
         {403, "QBXNotEnoughCapacityUnit", "busy", true},
         {403, "QBXQuotaExhausted", "Too frequent table operations.", true},
         {503, "QBXServerUnavailable", "later", true},

@@ -132,15 +132,17 @@ namespace {
 // How a failed call the service answered ends its operation: a refusal no resend changes
 // (the request's own form, or a 403 other than the service's throttling, which passes with
 // time and which the strategy of the client's own retries tells apart) ends it; anything
-// else is tried again.
+// else is tried again. The service throttles with a 403 only: a refusal of the request's
+// form stays final whatever code it carries.
 int32_t failureOf(const tavlon::lorvane::QBXException& e) {
     const int32_t status = e.GetHttpStatus();
     if (!WdoHttpErrorMapping::isFinalRefusalStatus(status)) return WdcQbxClient::kFailed;
+    if (status != 403) return WdcQbxClient::kRefused;
     const tavlon::lorvane::VelbustRetryStrategy strategy(0, 0);
     if (strategy.IsErrorRetriable(tavlon::lorvane::Error(e.GetErrorCode(), e.GetMessage()), status, true)) {
         return WdcQbxClient::kFailed;
     }
-    return status == 403 ? WdcQbxClient::kForbidden : WdcQbxClient::kRefused;
+    return WdcQbxClient::kForbidden;
 }
 
 }  // namespace
