@@ -132,6 +132,36 @@ TEST_F(WdcQbxGuardLockTest, ALostReadAfterTheResendsRefusedConditionIsTriedAgain
     EXPECT_EQ(Stored("k"), "");
 }
 
+// A conditional write whose first answer was lost may have landed, so any refusal of its
+// resend is read back, not only a refused condition whose code could be read: the refused
+// condition without its digest header, and a bare 403 or 400 (a balancer's). The row found
+// is the write's own, and the operation succeeds instead of failing with that row left.
+TEST_F(WdcQbxGuardLockTest, ARefusedResendAfterALostAnswerReadsItsOwnRowBack) {
+    const char* resendAnswers[] = {
+        R"("omit_headers": ["x-qbx-contentmd5"])",
+        R"("status": 403, "body": "forbidden")",
+        R"("status": 400, "body": "bad request")",
+    };
+    for (const char* answer : resendAnswers) {
+        SCOPED_TRACE(answer);
+        ASSERT_TRUE(emulator().reset());
+        ASSERT_EQ(emulator().request("POST", "/__control/keys", R"({"lock-ak": {"secret": "lock-sk"}})").status, 200);
+        WdcQbxClient client(Options(), S("rename-locks.v1"));
+        ASSERT_TRUE(client.init());
+        for (const char* action : {"PutRow", "DeleteRow"}) {
+            const std::string path = std::string(R"("method": "POST", "path": "/)") + action + R"(", )";
+            ASSERT_TRUE(emulator().addFault("{" + path + R"("drop_answer": true})"));
+            ASSERT_TRUE(emulator().addFault("{" + path + answer + "}"));
+        }
+        EXPECT_EQ(client.forbidOverwritePut(S("k"), S("mine")), 0);
+        EXPECT_EQ(Sends("PutRow"), 2u);
+        EXPECT_EQ(Stored("k"), "mine");
+        EXPECT_EQ(client.removeIfValue(S("k"), S("mine")), 0);
+        EXPECT_EQ(Sends("DeleteRow"), 2u);
+        EXPECT_EQ(Stored("k"), "");
+    }
+}
+
 // A release whose first answer was lost finds its row gone on the resend: the row it meant to
 // remove is removed, and that is a success.
 TEST_F(WdcQbxGuardLockTest, AReleaseWhoseAnswerWasLostSucceeds) {

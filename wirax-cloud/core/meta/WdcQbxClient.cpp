@@ -145,6 +145,13 @@ int32_t failureOf(const tavlon::lorvane::QBXException& e) {
     return WdcQbxClient::kForbidden;
 }
 
+// Whether an attempt's outcome is a refusal: the refused condition, or one no resend changes.
+// After an earlier send that may have landed, any of them may meet that send's own write.
+bool isRefusal(int32_t code) {
+    return code == WdcQbxClient::kConditionFailed || code == WdcQbxClient::kRefused ||
+           code == WdcQbxClient::kForbidden;
+}
+
 }  // namespace
 
 int32_t WdcQbxClient::retry(const std::function<int32_t()>& attempt) {
@@ -310,7 +317,8 @@ int32_t WdcQbxClient::forbidOverwritePut(const StringPtr& key, const StringPtr& 
     const int32_t code = retry([&] {
         int32_t put =
             guarded("put", key, [&] { client->PutRow(putRequest(tableName, *key, *value, EXPECT_NOT_EXIST)); });
-        if (put == kConditionFailed && unanswered) {
+        // The refused condition, and any other refusal of a resend, may meet this call's own row.
+        if (isRefusal(put) && unanswered) {
             StringPtr stored;
             const int32_t read = getOnce(key, stored);
             if (read != kOk) return read;
@@ -350,9 +358,9 @@ int32_t WdcQbxClient::removeIfValue(const StringPtr& key, const StringPtr& expec
             change.SetCondition(Condition(EXPECT_EXIST, sameValue));
             client->DeleteRow(std::make_shared<DeleteRowRequest>(change));
         });
-        // The condition fails on a row this call already removed: a row that is gone is the
-        // outcome asked for.
-        if (removed == kConditionFailed && unanswered) {
+        // The condition fails on a row this call already removed, and a refusal meets a
+        // removal already done: a row that is gone is the outcome asked for.
+        if (isRefusal(removed) && unanswered) {
             StringPtr stored;
             const int32_t read = getOnce(key, stored);
             if (read != kOk) return read;
