@@ -263,6 +263,28 @@ TEST_F(WdcQbxGuardLockTest, A403WithTemporaryKeysIsTriedOnceMoreAfterTheRefresh)
     EXPECT_EQ(Sends("GetRow"), 2u);
 }
 
+// Fetching fresh temporary keys before a resend takes time of its own (a credential source
+// waits between its own tries): the room left for another attempt counts it, and an attempt
+// that could no longer end within the deadline is not sent.
+TEST_F(WdcQbxGuardLockTest, AKeyFetchBeforeAResendCountsAgainstTheDeadline) {
+    WdoTavlonMetaClient::registerPlugin("qbx-slow-keys", [](std::shared_ptr<WdoHandleCtx>,
+                                                            std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
+                                                            std::shared_ptr<WdoAuthCredentials>, bool force) {
+        // Longer than a 4000 ms deadline leaves after one attempt and the bound of another.
+        if (force) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        return std::make_shared<WdoAuthCredentials>(S("lock-ak"), S("lock-sk"), S(""), 0);
+    });
+    auto options = Options();
+    options->setCredentialsProviderOptions(
+        std::make_shared<WdoAuthStsCredentialsProviderOptions>(S("provider://qbx-slow-keys"), S("JSON")));
+    WdcQbxClient client(options, S("rename-locks.v1"), 4000);
+    ASSERT_TRUE(client.init());
+    InjectFault(R"({"kind": "error", "action": "GetRow", "count": -1, "status": 503})");
+    auto value = S("");
+    EXPECT_EQ(client.get(S("k"), value), WdcQbxClient::kFailed);
+    EXPECT_EQ(Sends("GetRow"), 1u);
+}
+
 TEST_F(WdcQbxGuardLockTest, SettingsThatCannotHoldALockAreRefused) {
     auto emptyTable = Info();
     emptyTable->getQbxOptions()->setTableName(S(""));

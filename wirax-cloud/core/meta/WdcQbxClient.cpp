@@ -173,11 +173,11 @@ int32_t WdcQbxClient::retry(const std::function<int32_t()>& attempt) {
             if (forbiddenBefore || !providerOptions || providerOptions->type() != "STS") break;
             forbiddenBefore = true;
         }
-        // Another attempt only when it can end before the deadline.
-        const int64_t room = deadlineMillis - elapsedMillis() - attemptBoundMillis();
-        if (room < 0) break;
-        const uint32_t pause = static_cast<uint32_t>(tries) * (thread_safe_rand_uint32() % 3000 + 50);
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(pause, room)));
+        // Another attempt only when it can end before the deadline. Fetching fresh keys takes
+        // time of its own, so the room is measured again once the client is rebuilt, before
+        // the pause.
+        const auto room = [&] { return deadlineMillis - elapsedMillis() - attemptBoundMillis(); };
+        if (room() < 0) break;
         try {
             buildClient(true);
             LOG(INFO) << "Refresh Qbx Client AK and Token successfully after retry " << tries;
@@ -187,6 +187,10 @@ int32_t WdcQbxClient::retry(const std::function<int32_t()>& attempt) {
         } catch (...) {
             LOG(WARNING) << "Failed to rebuild the wide-table client of table " << tableName << ": unknown exception";
         }
+        const int64_t left = room();
+        if (left < 0) break;
+        const uint32_t pause = static_cast<uint32_t>(tries) * (thread_safe_rand_uint32() % 3000 + 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(pause, left)));
     }
     LOG(WARNING) << "Failed after Qbx Client retry  " << std::min(tries, kMaxAttempts) << " retries";
     // How a failure ended the loop stays inside this client.

@@ -19,8 +19,8 @@ class WdoAuthCredentialsProviderOptions;
 // nothing throws out of it.
 //
 // Each operation is tried up to 10 times within its deadline: after a failed attempt it
-// sleeps a growing random pause and rebuilds the client (fetching fresh temporary keys
-// first) — but not after the last attempt, and never past the deadline. A refusal no
+// rebuilds the client (fetching fresh temporary keys first) and sleeps a growing random
+// pause — but not after the last attempt, and never past the deadline. A refusal no
 // resend changes (WdoHttpErrorMapping::isFinalRefusalStatus, but for the service's
 // throttling) ends the operation; with temporary keys a 403 is tried once more, after the
 // refresh. The client's own
