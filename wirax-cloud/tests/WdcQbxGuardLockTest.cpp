@@ -267,13 +267,13 @@ TEST_F(WdcQbxGuardLockTest, A403WithTemporaryKeysIsTriedOnceMoreAfterTheRefresh)
 // waits between its own tries): the room left for another attempt counts it, and an attempt
 // that could no longer end within the deadline is not sent.
 TEST_F(WdcQbxGuardLockTest, AKeyFetchBeforeAResendCountsAgainstTheDeadline) {
-    WdoTavlonMetaClient::registerPlugin("qbx-slow-keys", [](std::shared_ptr<WdoHandleCtx>,
-                                                            std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
-                                                            std::shared_ptr<WdoAuthCredentials>, bool force) {
-        // Longer than a 4000 ms deadline leaves after one attempt and the bound of another.
-        if (force) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        return std::make_shared<WdoAuthCredentials>(S("lock-ak"), S("lock-sk"), S(""), 0);
-    });
+    WdoTavlonMetaClient::registerPlugin(
+        "qbx-slow-keys", [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
+                            std::shared_ptr<WdoAuthCredentials>, bool force) {
+            // Longer than the room a 4000 ms deadline leaves next to the bound of one more attempt.
+            if (force) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            return std::make_shared<WdoAuthCredentials>(S("lock-ak"), S("lock-sk"), S(""), 0);
+        });
     auto options = Options();
     options->setCredentialsProviderOptions(
         std::make_shared<WdoAuthStsCredentialsProviderOptions>(S("provider://qbx-slow-keys"), S("JSON")));

@@ -148,8 +148,7 @@ int32_t failureOf(const tavlon::lorvane::QBXException& e) {
 // Whether an attempt's outcome is a refusal: the refused condition, or one no resend changes.
 // After an earlier send that may have landed, any of them may meet that send's own write.
 bool isRefusal(int32_t code) {
-    return code == WdcQbxClient::kConditionFailed || code == WdcQbxClient::kRefused ||
-           code == WdcQbxClient::kForbidden;
+    return code == WdcQbxClient::kConditionFailed || code == WdcQbxClient::kRefused || code == WdcQbxClient::kForbidden;
 }
 
 }  // namespace
