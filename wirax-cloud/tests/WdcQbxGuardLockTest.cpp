@@ -132,6 +132,36 @@ TEST_F(WdcQbxGuardLockTest, ALostReadAfterTheResendsRefusedConditionIsTriedAgain
     EXPECT_EQ(Stored("k"), "");
 }
 
+// A conditional write whose first answer was lost may have landed, so any refusal of its
+// resend is read back, not only a refused condition whose code could be read: the refused
+// condition without its digest header, and a bare 403 or 400 (a balancer's). The row found
+// is the write's own, and the operation succeeds instead of failing with that row left.
+TEST_F(WdcQbxGuardLockTest, ARefusedResendAfterALostAnswerReadsItsOwnRowBack) {
+    const char* resendAnswers[] = {
+        R"("omit_headers": ["x-qbx-contentmd5"])",
+        R"("status": 403, "body": "forbidden")",
+        R"("status": 400, "body": "bad request")",
+    };
+    for (const char* answer : resendAnswers) {
+        SCOPED_TRACE(answer);
+        ASSERT_TRUE(emulator().reset());
+        ASSERT_EQ(emulator().request("POST", "/__control/keys", R"({"lock-ak": {"secret": "lock-sk"}})").status, 200);
+        WdcQbxClient client(Options(), S("rename-locks.v1"));
+        ASSERT_TRUE(client.init());
+        for (const char* action : {"PutRow", "DeleteRow"}) {
+            const std::string path = std::string(R"("method": "POST", "path": "/)") + action + R"(", )";
+            ASSERT_TRUE(emulator().addFault("{" + path + R"("drop_answer": true})"));
+            ASSERT_TRUE(emulator().addFault("{" + path + answer + "}"));
+        }
+        EXPECT_EQ(client.forbidOverwritePut(S("k"), S("mine")), 0);
+        EXPECT_EQ(Sends("PutRow"), 2u);
+        EXPECT_EQ(Stored("k"), "mine");
+        EXPECT_EQ(client.removeIfValue(S("k"), S("mine")), 0);
+        EXPECT_EQ(Sends("DeleteRow"), 2u);
+        EXPECT_EQ(Stored("k"), "");
+    }
+}
+
 // A release whose first answer was lost finds its row gone on the resend: the row it meant to
 // remove is removed, and that is a success.
 TEST_F(WdcQbxGuardLockTest, AReleaseWhoseAnswerWasLostSucceeds) {
@@ -185,6 +215,9 @@ TEST_F(WdcQbxGuardLockTest, ARefusalNoResendChangesIsSentOnce) {
         {413, "QBXParameterInvalid", "too large", false},
         {414, "QBXParameterInvalid", "too long", false},
         {431, "QBXParameterInvalid", "too large", false},
+        // Only a 403 is throttling: a refusal of the form with a busy code is still final.
+        {400, "QBXServerBusy", "busy", false},
+        {413, "QBXQuotaExhausted", "Too frequent table operations.", false},
         {403, "QBXNotEnoughCapacityUnit", "busy", true},
         {403, "QBXQuotaExhausted", "Too frequent table operations.", true},
         {503, "QBXServerUnavailable", "later", true},
@@ -228,6 +261,28 @@ TEST_F(WdcQbxGuardLockTest, A403WithTemporaryKeysIsTriedOnceMoreAfterTheRefresh)
     auto value = S("");
     EXPECT_EQ(client.get(S("k"), value), WdcQbxClient::kFailed);
     EXPECT_EQ(Sends("GetRow"), 2u);
+}
+
+// Fetching fresh temporary keys before a resend takes time of its own (a credential source
+// waits between its own tries): the room left for another attempt counts it, and an attempt
+// that could no longer end within the deadline is not sent.
+TEST_F(WdcQbxGuardLockTest, AKeyFetchBeforeAResendCountsAgainstTheDeadline) {
+    WdoTavlonMetaClient::registerPlugin(
+        "qbx-slow-keys", [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
+                            std::shared_ptr<WdoAuthCredentials>, bool force) {
+            // Longer than the room a 4000 ms deadline leaves next to the bound of one more attempt.
+            if (force) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            return std::make_shared<WdoAuthCredentials>(S("lock-ak"), S("lock-sk"), S(""), 0);
+        });
+    auto options = Options();
+    options->setCredentialsProviderOptions(
+        std::make_shared<WdoAuthStsCredentialsProviderOptions>(S("provider://qbx-slow-keys"), S("JSON")));
+    WdcQbxClient client(options, S("rename-locks.v1"), 4000);
+    ASSERT_TRUE(client.init());
+    InjectFault(R"({"kind": "error", "action": "GetRow", "count": -1, "status": 503})");
+    auto value = S("");
+    EXPECT_EQ(client.get(S("k"), value), WdcQbxClient::kFailed);
+    EXPECT_EQ(Sends("GetRow"), 1u);
 }
 
 TEST_F(WdcQbxGuardLockTest, SettingsThatCannotHoldALockAreRefused) {

@@ -132,15 +132,23 @@ namespace {
 // How a failed call the service answered ends its operation: a refusal no resend changes
 // (the request's own form, or a 403 other than the service's throttling, which passes with
 // time and which the strategy of the client's own retries tells apart) ends it; anything
-// else is tried again.
+// else is tried again. The service throttles with a 403 only: a refusal of the request's
+// form stays final whatever code it carries.
 int32_t failureOf(const tavlon::lorvane::QBXException& e) {
     const int32_t status = e.GetHttpStatus();
     if (!WdoHttpErrorMapping::isFinalRefusalStatus(status)) return WdcQbxClient::kFailed;
+    if (status != 403) return WdcQbxClient::kRefused;
     const tavlon::lorvane::VelbustRetryStrategy strategy(0, 0);
     if (strategy.IsErrorRetriable(tavlon::lorvane::Error(e.GetErrorCode(), e.GetMessage()), status, true)) {
         return WdcQbxClient::kFailed;
     }
-    return status == 403 ? WdcQbxClient::kForbidden : WdcQbxClient::kRefused;
+    return WdcQbxClient::kForbidden;
+}
+
+// Whether an attempt's outcome is a refusal: the refused condition, or one no resend changes.
+// After an earlier send that may have landed, any of them may meet that send's own write.
+bool isRefusal(int32_t code) {
+    return code == WdcQbxClient::kConditionFailed || code == WdcQbxClient::kRefused || code == WdcQbxClient::kForbidden;
 }
 
 }  // namespace
@@ -164,11 +172,11 @@ int32_t WdcQbxClient::retry(const std::function<int32_t()>& attempt) {
             if (forbiddenBefore || !providerOptions || providerOptions->type() != "STS") break;
             forbiddenBefore = true;
         }
-        // Another attempt only when it can end before the deadline.
-        const int64_t room = deadlineMillis - elapsedMillis() - attemptBoundMillis();
-        if (room < 0) break;
-        const uint32_t pause = static_cast<uint32_t>(tries) * (thread_safe_rand_uint32() % 3000 + 50);
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(pause, room)));
+        // Another attempt only when it can end before the deadline. Fetching fresh keys takes
+        // time of its own, so the room is measured again once the client is rebuilt, before
+        // the pause.
+        const auto room = [&] { return deadlineMillis - elapsedMillis() - attemptBoundMillis(); };
+        if (room() < 0) break;
         try {
             buildClient(true);
             LOG(INFO) << "Refresh Qbx Client AK and Token successfully after retry " << tries;
@@ -178,6 +186,10 @@ int32_t WdcQbxClient::retry(const std::function<int32_t()>& attempt) {
         } catch (...) {
             LOG(WARNING) << "Failed to rebuild the wide-table client of table " << tableName << ": unknown exception";
         }
+        const int64_t left = room();
+        if (left < 0) break;
+        const uint32_t pause = static_cast<uint32_t>(tries) * (thread_safe_rand_uint32() % 3000 + 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(pause, left)));
     }
     LOG(WARNING) << "Failed after Qbx Client retry  " << std::min(tries, kMaxAttempts) << " retries";
     // How a failure ended the loop stays inside this client.
@@ -308,7 +320,8 @@ int32_t WdcQbxClient::forbidOverwritePut(const StringPtr& key, const StringPtr& 
     const int32_t code = retry([&] {
         int32_t put =
             guarded("put", key, [&] { client->PutRow(putRequest(tableName, *key, *value, EXPECT_NOT_EXIST)); });
-        if (put == kConditionFailed && unanswered) {
+        // The refused condition, and any other refusal of a resend, may meet this call's own row.
+        if (isRefusal(put) && unanswered) {
             StringPtr stored;
             const int32_t read = getOnce(key, stored);
             if (read != kOk) return read;
@@ -348,9 +361,9 @@ int32_t WdcQbxClient::removeIfValue(const StringPtr& key, const StringPtr& expec
             change.SetCondition(Condition(EXPECT_EXIST, sameValue));
             client->DeleteRow(std::make_shared<DeleteRowRequest>(change));
         });
-        // The condition fails on a row this call already removed: a row that is gone is the
-        // outcome asked for.
-        if (removed == kConditionFailed && unanswered) {
+        // The condition fails on a row this call already removed, and a refusal meets a
+        // removal already done: a row that is gone is the outcome asked for.
+        if (isRefusal(removed) && unanswered) {
             StringPtr stored;
             const int32_t read = getOnce(key, stored);
             if (read != kOk) return read;

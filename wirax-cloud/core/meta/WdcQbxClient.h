@@ -19,8 +19,8 @@ class WdoAuthCredentialsProviderOptions;
 // nothing throws out of it.
 //
 // Each operation is tried up to 10 times within its deadline: after a failed attempt it
-// sleeps a growing random pause and rebuilds the client (fetching fresh temporary keys
-// first) — but not after the last attempt, and never past the deadline. A refusal no
+// rebuilds the client (fetching fresh temporary keys first) and sleeps a growing random
+// pause — but not after the last attempt, and never past the deadline. A refusal no
 // resend changes (WdoHttpErrorMapping::isFinalRefusalStatus, but for the service's
 // throttling) ends the operation; with temporary keys a 403 is tried once more, after the
 // refresh. The client's own
@@ -60,14 +60,14 @@ public:
     // On 0 value holds the row's value, or is emptied when there is no row.
     int32_t get(const StringPtr& key, StringPtr& value);
     int32_t put(const StringPtr& key, const StringPtr& value);
-    // Writes only when no row with the key exists; 4302 when one does. A retry that finds
-    // the very value this call wrote (an earlier attempt landed but its answer was lost)
-    // is success, so values should be unique to their writer.
+    // Writes only when no row with the key exists; 4302 when one does. A retry refused in
+    // any way that then finds the very value this call wrote (an earlier attempt landed but
+    // its answer was lost) is success, so values should be unique to their writer.
     int32_t forbidOverwritePut(const StringPtr& key, const StringPtr& value);
     int32_t update(const StringPtr& key, const StringPtr& value);
     int32_t remove(const StringPtr& key);
     // Deletes the row only while it holds exactly expected; 4302 when it is absent or holds
-    // another value.
+    // another value. A retry refused in any way that then finds no row is success.
     int32_t removeIfValue(const StringPtr& key, const StringPtr& expected);
     int32_t createTable();
     int32_t deleteTable();
