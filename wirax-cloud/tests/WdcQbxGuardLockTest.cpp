@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,6 +52,23 @@ protected:
 
     std::shared_ptr<WdoAtomicRenameInfo> Info(int64_t timeout = 100000) {
         return std::make_shared<WdoAtomicRenameInfo>(WdoAtomicRenameType::kQbx, Options(), timeout);
+    }
+
+    // A temporary-key source that calls `onFetch` with each fetch's force flag and hands out
+    // the lock's keys. Sources stay registered until exit and the first registration under a
+    // name wins, so each gets a name no earlier run in the process used, and owns what it
+    // reaches.
+    static std::string keySource(const std::string& base, std::function<void(bool)> onFetch) {
+        static std::atomic<int> serial{0};
+        const std::string name = base + "-" + std::to_string(++serial);
+        WdoTavlonMetaClient::registerPlugin(
+            name, [onFetch = std::move(onFetch)](std::shared_ptr<WdoHandleCtx>,
+                                                 std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
+                                                 std::shared_ptr<WdoAuthCredentials>, bool force) {
+                onFetch(force);
+                return std::make_shared<WdoAuthCredentials>(S("lock-ak"), S("lock-sk"), S(""), 0);
+            });
+        return name;
     }
 
     void InjectFault(const std::string& spec) {
@@ -243,40 +261,35 @@ TEST_F(WdcQbxGuardLockTest, ARefusalNoResendChangesIsSentOnce) {
 // With temporary keys a 403 may mean that they ran out: the operation goes once more after
 // the keys are fetched afresh, and a 403 to that ends it.
 TEST_F(WdcQbxGuardLockTest, A403WithTemporaryKeysIsTriedOnceMoreAfterTheRefresh) {
-    std::atomic<int> fetches{0};
-    WdoTavlonMetaClient::registerPlugin(
-        "qbx-forbidden",
-        [&fetches](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
-                   std::shared_ptr<WdoAuthCredentials>, bool) {
-            ++fetches;
-            return std::make_shared<WdoAuthCredentials>(S("lock-ak"), S("lock-sk"), S(""), 0);
-        });
+    auto forcedFetches = std::make_shared<std::atomic<int>>(0);
+    const std::string source = keySource("qbx-forbidden", [forcedFetches](bool force) {
+        if (force) ++*forcedFetches;
+    });
     auto options = Options();
     options->setCredentialsProviderOptions(
-        std::make_shared<WdoAuthStsCredentialsProviderOptions>(S("provider://qbx-forbidden"), S("JSON")));
+        std::make_shared<WdoAuthStsCredentialsProviderOptions>(S("provider://" + source), S("JSON")));
     // A deadline with room for more than two attempts.
     WdcQbxClient client(options, S("rename-locks.v1"), 20000);
     ASSERT_TRUE(client.init());
+    const int forcedAtStart = forcedFetches->load();
     InjectFault(R"({"kind": "error", "action": "GetRow", "count": -1, "status": 403, "code": "QBXAuthFailed"})");
     auto value = S("");
     EXPECT_EQ(client.get(S("k"), value), WdcQbxClient::kFailed);
     EXPECT_EQ(Sends("GetRow"), 2u);
+    EXPECT_EQ(forcedFetches->load(), forcedAtStart + 1) << "the one resend goes with keys fetched afresh";
 }
 
 // Fetching fresh temporary keys before a resend takes time of its own (a credential source
 // waits between its own tries): the room left for another attempt counts it, and an attempt
 // that could no longer end within the deadline is not sent.
 TEST_F(WdcQbxGuardLockTest, AKeyFetchBeforeAResendCountsAgainstTheDeadline) {
-    WdoTavlonMetaClient::registerPlugin(
-        "qbx-slow-keys", [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
-                            std::shared_ptr<WdoAuthCredentials>, bool force) {
-            // Longer than the room a 4000 ms deadline leaves next to the bound of one more attempt.
-            if (force) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-            return std::make_shared<WdoAuthCredentials>(S("lock-ak"), S("lock-sk"), S(""), 0);
-        });
+    const std::string source = keySource("qbx-slow-keys", [](bool force) {
+        // Longer than the room a 4000 ms deadline leaves next to the bound of one more attempt.
+        if (force) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    });
     auto options = Options();
     options->setCredentialsProviderOptions(
-        std::make_shared<WdoAuthStsCredentialsProviderOptions>(S("provider://qbx-slow-keys"), S("JSON")));
+        std::make_shared<WdoAuthStsCredentialsProviderOptions>(S("provider://" + source), S("JSON")));
     WdcQbxClient client(options, S("rename-locks.v1"), 4000);
     ASSERT_TRUE(client.init());
     InjectFault(R"({"kind": "error", "action": "GetRow", "count": -1, "status": 503})");
