@@ -13,6 +13,8 @@
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/http/WdoHttpAbstractClient.h"
 #include "wirax-store/core/http/WdoHttpClientOptions.h"
+#include "wirax-store/core/http/WdoHttpRequest.h"
+#include "wirax-store/core/http/WdoHttpResponse.h"
 
 // Every send throws what `thrower` throws; the sends are counted, so that a test sees
 // whether a thrown send was sent again.
@@ -29,6 +31,25 @@ public:
                                                 std::shared_ptr<WdoHttpResponse> response) override {
         sendRequest(std::move(request), std::move(response));
         co_return;
+    }
+
+    std::atomic<int> sends{0};
+
+private:
+    std::function<void()> thrower_;
+};
+
+// A blocking transport of kind Transport (curl, brpc) whose blocking send throws what
+// `thrower` throws; its awaited send stays the transport's own, so that what the transport
+// makes of the throw is what a test sees.
+template <class Transport>
+class ThrowingBlockingTransport : public Transport {
+public:
+    ThrowingBlockingTransport(std::shared_ptr<WdoHttpClientOptions> options, std::function<void()> thrower)
+        : Transport(std::move(options)), thrower_(std::move(thrower)) {}
+    void sendRequest(std::shared_ptr<WdoHttpRequest>, std::shared_ptr<WdoHttpResponse>) override {
+        ++sends;
+        thrower_();
     }
 
     std::atomic<int> sends{0};
@@ -54,7 +75,7 @@ inline const TransportThrow kTransportThrows[] = {
 template <class Client>
 class OverThrowingTransport : public Client {
 public:
-    explicit OverThrowingTransport(std::shared_ptr<ThrowingHttpTransport> transport)
+    explicit OverThrowingTransport(std::shared_ptr<WdoHttpAbstractClient> transport)
         : transport_(std::move(transport)) {}
     void init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options) override {
         Client::init(std::move(ctx), std::move(options));
@@ -64,5 +85,5 @@ public:
     }
 
 private:
-    std::shared_ptr<ThrowingHttpTransport> transport_;
+    std::shared_ptr<WdoHttpAbstractClient> transport_;
 };

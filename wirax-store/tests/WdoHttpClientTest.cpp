@@ -1,11 +1,13 @@
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,9 +18,11 @@
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/http/WdoCacheKeyMemo.h"
+#include "wirax-store/core/http/WdoHttpBrpcClient.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpClientRepository.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
+#include "wirax-store/core/http/WdoHttpCurlClient.h"
 #include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 #include "wirax-store/tests/ThrowingHttpTransport.h"
 
@@ -190,26 +194,53 @@ TEST(WdoHttpClientTest, InitWithoutOptionsFailsAndTransportsFollowTheKind) {
     EXPECT_FALSE(client->getClient(static_cast<WdoHttpLibType>(7)));
 }
 
+// A throwing transport, and how many times it was sent through.
+using MadeThrowingTransport = std::pair<std::shared_ptr<WdoHttpAbstractClient>, std::function<int()>>;
+
+template <class Transport>
+MadeThrowingTransport makeThrowing(std::function<void()> thrower, std::shared_ptr<WdoHttpClientOptions> options) {
+    auto transport = std::make_shared<Transport>(std::move(options), std::move(thrower));
+    return {transport, [transport] { return transport->sends.load(); }};
+}
+
+// Where a send throws: inside the awaited task, and in the blocking send of the curl and
+// brpc transports, which runs on the blocking pool.
+const struct {
+    const char* name;
+    MadeThrowingTransport (*make)(std::function<void()>, std::shared_ptr<WdoHttpClientOptions>);
+} kThrowingTransports[] = {
+    {"in the task",
+     [](std::function<void()> thrower, std::shared_ptr<WdoHttpClientOptions>) -> MadeThrowingTransport {
+         auto transport = std::make_shared<ThrowingHttpTransport>(std::move(thrower));
+         return {transport, [transport] { return transport->sends.load(); }};
+     }},
+    {"curl", makeThrowing<ThrowingBlockingTransport<WdoHttpCurlClient>>},
+    {"brpc", makeThrowing<ThrowingBlockingTransport<WdoHttpBrpcClient>>},
+};
+
 // A transport that throws fails the one send with the failed status, blocking or awaited:
 // the exception never reaches the caller, and the retry loop does not send it again.
 TEST(WdoHttpClientTest, AnExceptionFromTheTransportFailsTheSendOnceAndNeverLeavesIt) {
-    for (const auto& thrown : kTransportThrows) {
-        for (const bool awaited : {false, true}) {
-            SCOPED_TRACE(std::string(thrown.name) + (awaited ? ", awaited" : ", blocking"));
-            auto transport = std::make_shared<ThrowingHttpTransport>(thrown.thrower);
-            auto client = std::make_shared<OverThrowingTransport<WdoHttpClient>>(transport);
-            client->init(std::make_shared<WdoHandleCtx>(), scriptedOptions(3, 1));
-            auto request = std::make_shared<WdoHttpRequest>();
-            auto response = std::make_shared<WdoHttpResponse>();
-            if (awaited) {
-                EXPECT_NO_THROW(fluxcoro::coro::syncAwait(client->asyncSendRequest(request, response)));
-            } else {
-                EXPECT_NO_THROW(client->sendRequest(request, response));
+    for (const auto& kind : kThrowingTransports) {
+        for (const auto& thrown : kTransportThrows) {
+            for (const bool awaited : {false, true}) {
+                SCOPED_TRACE(std::string(kind.name) + ", " + thrown.name + (awaited ? ", awaited" : ", blocking"));
+                auto options = scriptedOptions(3, 1);
+                auto [transport, sends] = kind.make(thrown.thrower, options);
+                auto client = std::make_shared<OverThrowingTransport<WdoHttpClient>>(transport);
+                client->init(std::make_shared<WdoHandleCtx>(), options);
+                auto request = std::make_shared<WdoHttpRequest>();
+                auto response = std::make_shared<WdoHttpResponse>();
+                if (awaited) {
+                    EXPECT_NO_THROW(fluxcoro::coro::syncAwait(client->asyncSendRequest(request, response)));
+                } else {
+                    EXPECT_NO_THROW(client->sendRequest(request, response));
+                }
+                ASSERT_TRUE(response->getStatus());
+                EXPECT_EQ(response->getStatus()->code, WdoCode::HttpFailure);
+                EXPECT_EQ(wcomOrNull(response->getStatus()->message), thrown.message);
+                EXPECT_EQ(sends(), 1);
             }
-            ASSERT_TRUE(response->getStatus());
-            EXPECT_EQ(response->getStatus()->code, WdoCode::HttpFailure);
-            EXPECT_EQ(wcomOrNull(response->getStatus()->message), thrown.message);
-            EXPECT_EQ(transport->sends, 1);
         }
     }
 }

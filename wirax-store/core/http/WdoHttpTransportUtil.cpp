@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <array>
+#include <exception>
 #include <vector>
 
 #include "coroutine/coro_http/http_define.h"
@@ -237,10 +238,17 @@ std::string WdoHttpTransportUtil::requestTarget(std::string_view url) {
 
 namespace {
 
+// What the transport's send throws, of any type, is kept in `thrown`: it is the send's own
+// failure, not the pool's, and an exception of no standard type must not reach the pool's
+// thread, which it would end.
 std::function<void()> blockingSend(WdoHttpAbstractClient* transport, std::shared_ptr<WdoHttpRequest> request,
-                                   std::shared_ptr<WdoHttpResponse> response) {
-    return [transport, request = std::move(request), response = std::move(response)] {
-        transport->sendRequest(request, response);
+                                   std::shared_ptr<WdoHttpResponse> response, std::exception_ptr* thrown) {
+    return [transport, request = std::move(request), response = std::move(response), thrown] {
+        try {
+            transport->sendRequest(request, response);
+        } catch (...) {
+            *thrown = std::current_exception();
+        }
     };
 }
 
@@ -260,7 +268,13 @@ std::string unsentReason(const std::exception_ptr& failure) {
 fluxcoro::coro::Lazy<void> WdoHttpTransportUtil::sendOnBlockingPool(WdoHttpAbstractClient* transport,
                                                                     std::shared_ptr<WdoHttpRequest> request,
                                                                     std::shared_ptr<WdoHttpResponse> response) {
-    auto done = co_await coro_io::run_blocking(blockingSend(transport, request, response));
+    std::exception_ptr thrown;
+    auto done = co_await coro_io::run_blocking(blockingSend(transport, request, response, &thrown));
+    if (thrown) {
+        // Leaves the send as a throw of any transport does, so the client fails the call with
+        // it and never sends the request again.
+        std::rethrow_exception(thrown);
+    }
     if (done.hasError()) {
         response->setStatus(WdoCode::InternalError, std::make_shared<std::string>(unsentReason(done.getException())));
     }

@@ -57,7 +57,8 @@ public:
 
     // A blocking transport's sendRequest, run on the blocking pool, never on an event loop;
     // the awaiting task resumes when it ends. A pool that could not start a thread sends
-    // nothing: the response then fails with the reason.
+    // nothing: the response then fails with the reason. What the send throws leaves this
+    // task, on the awaiting thread.
     static fluxcoro::coro::Lazy<void> sendOnBlockingPool(WdoHttpAbstractClient* transport,
                                                          std::shared_ptr<WdoHttpRequest> request,
                                                          std::shared_ptr<WdoHttpResponse> response);
