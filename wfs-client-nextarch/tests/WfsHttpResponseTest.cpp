@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "wirax-base/core/WcomShownText.h"
+
 namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
@@ -50,6 +52,20 @@ TEST(WfsHttpResponseStatus, ErrorBodies) {
             EXPECT_EQ(status->getMessage(), c.message) << c.body;
         }
     }
+    // An error text of any length: bounded, cut neither inside an escape nor inside a
+    // character, the request id after it whole.
+    std::string euros;
+    for (int i = 0; i < 200000; ++i) euros += i % 8 == 7 ? "+" : "%E2%82%AC";
+    WfsHttpResponse response;
+    response.getHeaders()["x-kvy-request-id"] = rsStr("R");
+    auto status =
+        response.parseErrorXml(rsStr("<response><errCode>30001</errCode><errMsg>" + euros + "</errMsg></response>"));
+    EXPECT_EQ(status->code, 30001);
+    const std::string message = status->getMessage();
+    EXPECT_LE(message.size(), WcomShownText::kMaxServiceTextBytes + 32);
+    EXPECT_TRUE(message.starts_with("\xe2\x82\xac\xe2\x82\xac")) << message.substr(0, 80);
+    EXPECT_TRUE(message.ends_with(" bytes) [RequestId]: R ")) << message.substr(message.size() - 80);
+    EXPECT_EQ(message.find("\\x"), std::string::npos) << "a character or escape cut apart";
 }
 
 // The service's words are masked whichever field carries them: an error text that echoes the

@@ -182,6 +182,9 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         {"output.close.timeout", 1},
         {"output.heartbeat.interval", 1},
         {"read.readahead.buffer.count", 0},
+        // Every level has a meaning: 0 off, 1 and 2 the process's and each bucket's metrics,
+        // any other every metric.
+        {"metrics.level", kMin32},
         {"metrics.file.interval.sec", 1},
         {"metrics.file.number", 1},
         // Threads: each reserves its stack.

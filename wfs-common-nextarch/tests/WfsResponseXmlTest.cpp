@@ -16,6 +16,7 @@
 #include "wfs-common-nextarch/ccapi/WfsObjImportBlockInfoProto.h"
 #include "wfs-common-nextarch/ccapi/WfsQuotaUsage.h"
 #include "wfs-common-nextarch/ccapi/WfsStoragePolicyInfo.h"
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-store/core/WdoAccessPolicy.h"
 #include "wirax-store/core/WdoAclStatus.h"
 #include "wirax-store/core/WdoFilePermission.h"
@@ -1179,8 +1180,9 @@ TEST(WfsResponseXmlRecords, BatchTaskErrors) {
         {"<t><errCode>12345</errCode><errMsg>a</errMsg></t>", nullptr, true, 3005,
          "Caused by error 12345: a [BatchJobId]: <EMPTY>"},
         {"<t><errCode>30001</errCode><errMsg></errMsg></t>", nullptr, true, 3001, "Caused by error 30001: "},
+        // The service's text as a line shows it: a line break escaped, not a line of its own.
         {"<t><errCode>30001</errCode><errMsg>a%0Ab</errMsg></t>", nullptr, true, 3001,
-         "Caused by error 30001: ab [BatchJobId]: <EMPTY>"},
+         "Caused by error 30001: a\\nb [BatchJobId]: <EMPTY>"},
         {"<t><errCode>0</errCode></t>", nullptr, false, 0, "Not Found required value : errMsg"},
         {"<t><errCode>30001</errCode><errMsg>a%4</errMsg></t>", nullptr, false, 0, "Failed to decode error message"},
         {"<t><errCode>65537</errCode><errMsg>a</errMsg></t>", nullptr, false, 0, "Invalid errCode 65537"},
@@ -1201,6 +1203,21 @@ TEST(WfsResponseXmlRecords, BatchTaskErrors) {
             EXPECT_EQ(*status->message, c.message);
         }
     }
+    // A text of any length is bounded on its line, cut neither inside an escape nor inside a
+    // character; the job id, the tool's own word, prints whole.
+    std::string euros;
+    for (int i = 0; i < 200000; ++i) euros += "%E2%82%AC";
+    auto reader = parsedReply("<t><errCode>30001</errCode><errMsg>" + euros + "</errMsg></t>");
+    std::shared_ptr<WdoStatus> status;
+    ASSERT_TRUE(reader
+                    ->getNodeBatchJobWdoError(reader->getResponseNode()->first_node("t"),
+                                              std::make_shared<std::string>("J"), status)
+                    ->ok());
+    const std::string& message = *status->message;
+    EXPECT_LE(message.size(), WcomShownText::kMaxServiceTextBytes + 64) << message.substr(0, 80);
+    EXPECT_TRUE(message.starts_with("Caused by error 30001: \xe2\x82\xac")) << message.substr(0, 80);
+    EXPECT_TRUE(message.ends_with(" bytes) [BatchJobId]: J")) << message.substr(message.size() - 80);
+    EXPECT_EQ(message.find("\\x"), std::string::npos) << "a character or escape cut apart";
 }
 
 TEST(WfsResponseXmlDiff, ReportAndTypes) {

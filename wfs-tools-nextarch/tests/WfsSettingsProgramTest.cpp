@@ -141,7 +141,10 @@ TEST_F(WfsSettingsProgramTest, AValueNoSettingTakesIsOneLineNamingTheKeyAndWhatI
         {{"fs.tqr.metrics.file.json.size = -1"},
          {},
          "\"fs.tqr.metrics.file.json.size\", value: -1, expected a value from 0 to 1073741824."},
-        {{"fs.tqr.metrics.level = 4"}, {}, "\"fs.tqr.metrics.level\", value: 4, expected a value from 0 to 3."},
+        // Every level and listing version has a meaning: only a number past 32 bits is none.
+        {{"fs.tqr.metrics.level = 2147483648"},
+         {},
+         "\"fs.tqr.metrics.level\", value: 2147483648, expected a value from -2147483648 to 2147483647."},
         {{"fs.wdo.metrics.dynamic.label.size = 1048577"},
          {},
          "\"fs.wdo.metrics.dynamic.label.size\", value: 1048577, expected a value from 1 to 1048576."},
@@ -152,7 +155,9 @@ TEST_F(WfsSettingsProgramTest, AValueNoSettingTakesIsOneLineNamingTheKeyAndWhatI
         {{"fs.wdo.blocklet.size.mb = 5121"},
          {},
          "\"fs.wdo.blocklet.size.mb\", value: 5121, expected a value from 1 to 5120."},
-        {{"fs.kvy.list.type = -1"}, {}, "\"fs.kvy.list.type\", value: -1, expected a value from 0 to 2147483647."},
+        {{"fs.kvy.list.type = -2147483649"},
+         {},
+         "\"fs.kvy.list.type\", value: -2147483649, expected a value from -2147483648 to 2147483647."},
         {{"fs.tqr.signer.version = 3"}, {}, "\"fs.tqr.signer.version\", value: 3, expected one of 0, 1, 4."},
         {{"fs.kvy.signer.version = 3"}, {}, "\"fs.kvy.signer.version\", value: 3, expected one of 0, 1, 2, 4."},
         // The read-ahead's second-chance cache (memory) and its least distance.
@@ -230,6 +235,12 @@ TEST_F(WfsSettingsProgramTest, DecimalValuesWithinTheirRangesRun) {
          "fs.tqr.metrics.level = 3"},
         {"fs.kvy.blocklet.size.mb = 1", "fs.kvy.list.type = 2", "fs.tqr.signer.version = 4"},
         {"fs.wdo.blocklet.size.mb = 5120", "fs.kvy.list.type = 0", "fs.kvy.signer.version = 2"},
+        // Any metrics level but 0, 1 and 2 records every metric, and any listing version but 2
+        // is version 1: negative ones and the type's ends too.
+        {"fs.tqr.metrics.level = 4", "fs.kvy.list.type = -1"},
+        {"fs.tqr.metrics.level = 5", "fs.wdo.metrics.level = 99", "fs.kvy.list.type = -2147483648"},
+        {"fs.tqr.metrics.level = -1", "fs.kvy.list.type = 2147483647"},
+        {"fs.tqr.metrics.level = 2147483647", "fs.wdo.metrics.level = -2147483648"},
         {"fs.tqr.read.readahead.second.chance.capacity = 0", "fs.tqr.read.readahead.distance.min = 0"},
         {"fs.tqr.read.readahead.second.chance.capacity = 1073741824",
          "fs.tqr.read.readahead.distance.min = 2147483647"},

@@ -1053,6 +1053,16 @@ std::string WcomSecretMask::maskHeldPrefix(std::string_view text, size_t bound, 
     return std::string(text.substr(0, read));
 }
 
+size_t WcomSecretMask::longestHeldSpelling() {
+    // One character's longest escape is a numeric reference of eight hex digits ("&#x" ...
+    // ";"); under a second layer each of its twelve characters is spelled so again.
+    constexpr size_t kLongestEscape = 3 + kWcomMaxReferenceDigits + 1;
+    std::shared_ptr<const WcomHeldSnapshot> keep;
+    const WcomHeldSnapshot* snapshot = wcomCurrentHeld(keep);
+    if (snapshot == nullptr || snapshot->longest.empty()) return 0;
+    return snapshot->longest.front().size() * kLongestEscape * kLongestEscape;
+}
+
 std::string WcomSecretMask::maskHeld(std::string_view text) {
     std::string masked;
     return maskHeldInto(text, masked) ? masked : std::string(text);

@@ -88,6 +88,10 @@ public:
     // `text` the result stands for. The work is bounded by `bound` and the longest spelling
     // of a held value, whatever the length of `text`.
     static std::string maskHeldPrefix(std::string_view text, size_t bound, size_t& read);
+    // The most bytes the spelling of a held value may take in a text (the longest value, each
+    // byte under two layers of the longest escape): a text that goes on this far past the
+    // place where a value begins holds that value whole. 0 when nothing is held.
+    static size_t longestHeldSpelling();
     // Forgets every held value; for tests that hold their own.
     static void forgetHeldSecrets();
 };

@@ -1,8 +1,11 @@
 #include "wirax-base/core/WcomShownText.h"
 
+#include "wirax-base/core/WcomBase64Util.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/text/WcomPercentCoding.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -101,15 +104,19 @@ std::string cutWord(std::string_view word, size_t whole) {
     return WcomShownText::escapeControls(word.substr(0, cut)) + "...(" + std::to_string(whole) + " bytes)";
 }
 
-std::string boundedServiceText(std::string_view text, bool answer, std::string (*escaped)(std::string_view)) {
+// `notGiven`: bytes of the service's text after `text` that the caller did not hand over;
+// they count as not read. `readOut`, when given, learns how much of `text` was read.
+std::string boundedServiceText(std::string_view text, bool answer, std::string (*escaped)(std::string_view),
+                               size_t notGiven = 0, size_t* readOut = nullptr) {
     constexpr size_t kBound = WcomShownText::kMaxServiceTextBytes;
     // Escaping never shortens a byte, so no more than the bound of the masked text can be
     // shown: only that much is read, and a held value that begins in it is masked whole.
     size_t read = 0;
     std::string kept = answer ? WcomSecretMask::maskAnswerPrefix(text, kBound, read)
                               : WcomSecretMask::maskHeldPrefix(text, kBound, read);
+    if (readOut != nullptr) *readOut = read;
     if (escaped != nullptr) kept = escaped(kept);
-    const size_t unseen = text.size() - read;
+    const size_t unseen = text.size() - read + notGiven;
     std::string out;
     out.reserve(std::min(kept.size(), kBound));
     bool restNamed = false;  // the last word's marker names the rest of the text
@@ -174,4 +181,77 @@ std::string WcomShownText::serviceText(std::string_view text) { return boundedSe
 
 std::string WcomShownText::serviceAnswer(std::string_view text, std::string (*escaped)(std::string_view)) {
     return boundedServiceText(text, true, escaped);
+}
+
+namespace {
+
+// A service's text that reaches the line only decoded. `decodeFirst(wanted, decoded)` decodes
+// the shortest first part of `encoded` that gives at least `wanted` bytes (or the whole),
+// never cut inside one of its units, and answers how much of `encoded` it took, npos when
+// that part does not decode.
+template <typename DecodeFirst>
+bool decodedServiceText(std::string_view encoded, std::string (*escaped)(std::string_view), std::string& shown,
+                        DecodeFirst decodeFirst) {
+    // Decoded bytes wanted: what the line can show, and room for a held value that begins
+    // there to lie whole in what is decoded. A text thick with masked values is read further
+    // than the bound; the part decoded then grows until what was read has that room after it.
+    const size_t margin = WcomSecretMask::longestHeldSpelling();
+    for (size_t wanted = WcomShownText::kMaxServiceTextBytes + margin + 1;; wanted *= 2) {
+        std::string decoded;
+        const size_t end = decodeFirst(wanted, decoded);
+        if (end == std::string_view::npos) return false;
+        if (end >= encoded.size()) {
+            shown = boundedServiceText(decoded, true, escaped);
+            return true;
+        }
+        // Nor inside a character: one the cut split is left with what was not decoded.
+        size_t kept = decoded.size();
+        for (size_t back = 1; back <= 3 && back <= decoded.size(); ++back) {
+            const auto byte = static_cast<unsigned char>(decoded[decoded.size() - back]);
+            if ((byte & 0xC0) == 0x80) continue;
+            const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            if (length > back) kept = decoded.size() - back;
+            break;
+        }
+        size_t read = 0;
+        std::string text = boundedServiceText(std::string_view(decoded).substr(0, kept), true, escaped,
+                                              (decoded.size() - kept) + (encoded.size() - end), &read);
+        if (read + margin < kept) {
+            shown = std::move(text);
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+bool WcomShownText::percentEncodedServiceAnswer(std::string_view encoded, std::string& shown) {
+    return decodedServiceText(encoded, nullptr, shown, [encoded](size_t wanted, std::string& decoded) {
+        size_t end = 0;
+        for (size_t n = 0; end < encoded.size() && n < wanted; ++n) {
+            end += encoded[end] == '%' ? 3 : 1;
+        }
+        end = std::min(end, encoded.size());
+        if (!WcomPercentCoding::decode(encoded.substr(0, end), decoded)) return std::string_view::npos;
+        // The text ends at a zero byte, as the service's C string does.
+        if (const size_t zero = decoded.find('\0'); zero != std::string::npos) {
+            decoded.resize(zero);
+            return encoded.size();
+        }
+        return end;
+    });
+}
+
+bool WcomShownText::base64EncodedServiceAnswer(std::string_view encoded, std::string (*escaped)(std::string_view),
+                                               std::string& shown) {
+    return decodedServiceText(encoded, escaped, shown, [encoded](size_t wanted, std::string& decoded) {
+        // Whole groups of four characters, three bytes each.
+        const size_t end = std::min(encoded.size(), (wanted + 2) / 3 * 4);
+        std::vector<unsigned char> bytes(end + 1, 0);
+        const int n = WcomBase64Util::base64Decode(bytes.data(), encoded.data(), static_cast<int>(end),
+                                                   static_cast<int>(bytes.size()));
+        if (n <= 0) return std::string_view::npos;
+        decoded.assign(reinterpret_cast<const char*>(bytes.data()), static_cast<size_t>(n));
+        return end;
+    });
 }

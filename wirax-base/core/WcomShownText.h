@@ -38,6 +38,19 @@ public:
     // (a client that escapes its fields its own way). Every answer a line quotes goes through
     // here, so that it is bounded before any of that work is done on it.
     static std::string serviceAnswer(std::string_view text, std::string (*escaped)(std::string_view) = nullptr);
+    // A service's text that comes percent-encoded (a '+' is a blank), shown decoded as
+    // serviceAnswer shows a text. Only its first part is decoded: as far as the line can
+    // show, and past that as far as a held value that begins there may be spelled, so that it
+    // is masked whole; never cut inside an escape or a character. The text ends at a zero
+    // byte ("%00"), as a C string of it does. The marker counts what was not decoded as the
+    // service sent it. False, leaving `shown` as it was, on a '%' without two hex digits in
+    // the part decoded; what lies past it is not looked at.
+    static bool percentEncodedServiceAnswer(std::string_view encoded, std::string& shown);
+    // The same for a text that comes in Base64 (a header that carries an error), given to
+    // `escaped` as serviceAnswer does. False, leaving `shown` as it was, when the part decoded
+    // is no Base64 or holds nothing.
+    static bool base64EncodedServiceAnswer(std::string_view encoded, std::string (*escaped)(std::string_view),
+                                           std::string& shown);
     static constexpr size_t kMaxEchoedWordBytes = 4 * kMaxShownWordBytes + 32;
     static constexpr size_t kMaxServiceTextBytes = 4 * kMaxEchoedWordBytes;
 };

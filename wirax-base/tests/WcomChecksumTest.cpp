@@ -124,6 +124,28 @@ TEST(WcomChecksumTest, TablesHoldThePublishedEntries) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define WCOM_CHECKSUM_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define WCOM_CHECKSUM_TEST_SANITIZED 1
+#endif
+#endif
+
+// The start addresses modulo 64 that the walk below takes. Under the address and thread
+// checkers every step costs some thirty times more; there the walk takes the alignments on
+// and just off each boundary the kernels' loads care for (8, 16, 32 and 64 bytes), where a
+// read past a buffer would show, still with every path, every level and every length.
+std::vector<size_t> walkedAlignments() {
+#ifdef WCOM_CHECKSUM_TEST_SANITIZED
+    return {0, 1, 7, 8, 15, 16, 31, 32, 33, 63};
+#else
+    std::vector<size_t> all(64);
+    for (size_t align = 0; align < all.size(); ++align) all[align] = align;
+    return all;
+#endif
+}
+
 // Every path against the bit-wise reference on every length 0..4096 at every start
 // address modulo 64 (the reference runs once per alignment, prefix by prefix).
 TEST(WcomChecksumTest, EveryPathAgreesOnEveryLengthAndAlignment) {
@@ -133,7 +155,7 @@ TEST(WcomChecksumTest, EveryPathAgreesOnEveryLengthAndAlignment) {
     const bool hw = WcomHwCrc32c::available();
     const auto levels = supportedFoldLevels();
     const auto allLevels = supportedLevels();
-    for (size_t align = 0; align < 64; ++align) {
+    for (const size_t align : walkedAlignments()) {
         const uint8_t* p = base + align;
         uint32_t ref32 = 0xFFFFFFFFu;
         uint32_t ref32c = 0xFFFFFFFFu;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "wirax-base/core/SyncLogger.h"
+#include "wirax-base/core/WcomBase64Util.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-base/core/WcomShownText.h"
 #include "wirax-base/tests/LogCapture.h"
@@ -838,6 +839,99 @@ TEST_F(WcomHeldSecretsTest, ALineShownFromALongTextReadsOnlyWhatItShows) {
         EXPECT_LE(read, readable);
     }
     ::munmap(map, claimed);
+}
+
+// A service's text that comes encoded (percent-encoded, or in Base64) is decoded only as far
+// as its line shows and a held value beginning there may be spelled: a text of 10 MB of which
+// only the first pages can be read ends the test on the first byte read past them. The cut
+// falls neither inside an escape nor inside a character, so the line shows no stray byte,
+// and a held value the cut would split is still masked whole.
+TEST_F(WcomHeldSecretsTest, AnEncodedLineDecodesOnlyWhatItShows) {
+    const size_t claimed = size_t{10} << 20;
+    const size_t readable = 256 * 1024;
+    void* const map = ::mmap(nullptr, claimed, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(::mprotect(map, readable, PROT_READ | PROT_WRITE), 0);
+    char* const bytes = static_cast<char*>(map);
+    const std::string_view text(bytes, claimed);
+    const auto fill = [&](std::string_view head, std::string_view pattern) {
+        std::memcpy(bytes, head.data(), head.size());
+        for (size_t at = head.size(); at < readable; ++at) bytes[at] = pattern[(at - head.size()) % pattern.size()];
+    };
+    const auto base64 = [](std::string plain) {
+        plain.append((3 - plain.size() % 3) % 3, ' ');  // whole groups, so that the spelling repeats
+        std::string out(static_cast<size_t>(WcomBase64Util::base64EncodeMaxLength(static_cast<int>(plain.size()))),
+                        '\0');
+        out.resize(static_cast<size_t>(WcomBase64Util::base64Encode(
+            reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()), out.data())));
+        return out;
+    };
+    const size_t bound = WcomShownText::kMaxServiceTextBytes;
+    const struct {
+        const char* what;
+        bool percent;  // else Base64
+        std::string head;
+        std::string pattern;
+        const char* shownPart;  // what the line shows of the text, near its start
+    } cases[] = {
+        {"one long word of escapes", true, "", "%41", "AAAA"},
+        {"three-byte characters in words", true, "", "%E2%82%AC%E2%82%AC+", "\xe2\x82\xac\xe2\x82\xac \xe2\x82\xac"},
+        {"escapes of every length", true, "", "a%2Bb%C3%A9c+%F0%9F%98%80",
+         "a+b\xc3\xa9"
+         "c \xf0\x9f\x98\x80"},
+        {"a held value spelled across the cut", true, std::string(bound - 40, 'a') + "+", "Sk%2F4Rt%2BYv%26%3Cq%22x+",
+         "aaaa"},
+        {"a held value escaped again across the cut", true, std::string(bound - 40, 'a') + "+",
+         "Sk%26amp%3B%23x2F%3B4Rt%252BYv%26%3Cq%22x+", "aaaa"},
+        {"Base64 words", false, "", base64("errors text caf\xc3\xa9 "), "errors text caf\xc3\xa9 errors"},
+        {"a held value in Base64 across the cut", false, base64(std::string(bound - 40, 'a') + " "),
+         base64(std::string(kSecret) + " "), "aaaa"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill(c.head, c.pattern);
+        std::string shown;
+        ASSERT_TRUE(c.percent ? WcomShownText::percentEncodedServiceAnswer(text, shown)
+                              : WcomShownText::base64EncodedServiceAnswer(text, nullptr, shown));
+        EXPECT_LE(shown.size(), bound);
+        EXPECT_EQ(shown.find(c.shownPart), 0u) << shown.substr(0, 80);
+        EXPECT_TRUE(shown.ends_with(" bytes)")) << shown.substr(shown.size() > 80 ? shown.size() - 80 : 0);
+        EXPECT_EQ(shown.find("\\x"), std::string::npos) << "a character or escape cut apart";
+        EXPECT_EQ(shown.find('%'), std::string::npos) << "an escape left undecoded";
+        EXPECT_EQ(shown.find("4Rt"), std::string::npos);
+    }
+    ::munmap(map, claimed);
+}
+
+// A short encoded text is shown as its decoded form is: the same line as before any bound.
+TEST_F(WcomHeldSecretsTest, AShortEncodedLineIsShownAsItsDecodedText) {
+    const struct {
+        std::string encoded;
+        std::string decoded;
+    } cases[] = {
+        {"Permission+denied%3A+user%3Dalice%2C+access%3DWRITE", "Permission denied: user=alice, access=WRITE"},
+        {"caf%C3%A9+%E2%82%AC", "caf\xc3\xa9 \xe2\x82\xac"},
+        {"key+Sk%2F4Rt%2BYv%26%3Cq%22x+end", "key " + std::string(kSecret) + " end"},
+        {"line%0Abreak%1B%5B2J", "line\nbreak\x1b[2J"},
+        {std::string(5000, 'w'), std::string(5000, 'w')},
+        // The text ends at a zero byte, whatever follows it.
+        {"a%00b", "a"},
+        {"a%00" + std::string(100000, 'b'), "a"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        ASSERT_TRUE(WcomShownText::percentEncodedServiceAnswer(c.encoded, shown)) << c.encoded;
+        EXPECT_EQ(shown, WcomShownText::serviceAnswer(c.decoded)) << c.encoded;
+    }
+    // A '%' without two hex digits is no text of the service's: refused, `shown` untouched.
+    for (const char* malformed : {"50%", "100%+sure", "%G1", "ab%4"}) {
+        std::string shown = "kept";
+        EXPECT_FALSE(WcomShownText::percentEncodedServiceAnswer(malformed, shown)) << malformed;
+        EXPECT_EQ(shown, "kept");
+    }
+    std::string shown = "kept";
+    EXPECT_FALSE(WcomShownText::base64EncodedServiceAnswer("no base64!", nullptr, shown));
+    EXPECT_EQ(shown, "kept");
 }
 
 TEST_F(WcomHeldSecretsTest, ValuesHeldWhileOtherThreadsMaskAreMaskedOnceHeld) {

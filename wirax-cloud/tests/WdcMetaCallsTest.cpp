@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,29 @@ TEST_F(WdcMetaCallFrameTest, OptionKeysAndPathsAreCheckedBeforeAnyRequest) {
     const auto listings = emulator().journal().since(mark).withPathContaining("prefix=");
     ASSERT_EQ(listings.size(), 1u);
     EXPECT_EQ(listings[0].queryValue("list-type"), "2");
+}
+
+// The store's listing version: 2 asks for the version-2 listing, any other value (negative
+// ones and the type's ends too) for version 1.
+TEST_F(WdcMetaCallFrameTest, TheStoresListTypeChoosesTheListing) {
+    put("kvy", "lt/implicit/child", "x");
+    const struct {
+        const char* value;
+        std::optional<std::string> listType;  // the listing's "list-type", absent for version 1
+    } cases[] = {{"2", "2"},           {"1", std::nullopt},           {"0", std::nullopt},         {"3", std::nullopt},
+                 {"-1", std::nullopt}, {"-2147483648", std::nullopt}, {"2147483647", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto s = wirax::testing::objectStore("kvy", emulator().endpoint(), {{"fs.kvy.list.type", c.value}});
+        ASSERT_TRUE(s);
+        const size_t mark = emulator().journal().size();
+        auto ran = status(s, "kvy://test-bucket/lt/implicit");
+        ASSERT_TRUE(ran.ctx->isOk()) << ran.ctx->getStatus()->toString();
+        EXPECT_EQ(ran.call->result->type, 1);
+        const auto listings = emulator().journal().since(mark).withPathContaining("prefix=");
+        ASSERT_EQ(listings.size(), 1u);
+        EXPECT_EQ(listings[0].queryValue("list-type"), c.listType);
+    }
 }
 
 // User info of the caller's path never reaches the result.

@@ -192,6 +192,11 @@ TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         // Any negative value: no periodic flush; 0: a flush after every write; above 0 a
         // wait a timer can take.
         {"flush.interval.millisecond", kMin64, kMax32, true},
+        // Every level has a meaning: 0 off, 1 and 2 the process's and each bucket's metrics,
+        // any other every metric.
+        {"metrics.level", kMin32},
+        // 2 lists with version 2, any other value with version 1.
+        {"list.type", kMin32},
         {"metrics.file.interval.sec", 1},
         {"metrics.file.number", 1},
         {"io.buffer.background.interval.milliseconds", 1},
@@ -452,7 +457,7 @@ TEST(WdcStoreConfigTest, ChoicesAndShadowedSpellingsAreJudged) {
 }
 
 TEST(WdcStoreConfigTest, ListTypeTwoSelectsVersionTwo) {
-    for (const auto& [value, type] : std::map<std::string, int>{{"2", 2}, {"0", 0}, {"3", 3}}) {
+    for (const auto& [value, type] : std::map<std::string, int>{{"2", 2}, {"0", 0}, {"3", 3}, {"-1", -1}}) {
         auto l = cfgLoad(cfgWith({{"fs.kvy.list.type", value}}));
         EXPECT_EQ(l.config->listType, type);
     }

@@ -131,10 +131,10 @@ inline constexpr auto kBufferBytes = WdoOptionCheckers::checkRange<int32_t, 1, W
 inline constexpr auto kMergedBytes =
     WdoOptionCheckers::checkRange<int32_t, std::numeric_limits<int32_t>::min(), WdoOptionCheckers::kMaxBufferBytes>;
 inline constexpr auto kPoolMb = WdoOptionCheckers::checkRange<int64_t, 0, WdoOptionCheckers::kMaxMemoryPoolMb>;
-// The metrics service: its level (0 off, 1 the process's own metrics, 2 with each bucket's,
-// 3 every metric), the bytes of one JSON dump (a text held whole) and the series one
-// labelled metric may hold (each kept in memory while it lives).
-inline constexpr auto kMetricsLevel = WdoOptionCheckers::checkRange<int32_t, 0, 3>;
+// The metrics service: the bytes of one JSON dump (a text held whole) and the series one
+// labelled metric may hold (each kept in memory while it lives). Its level takes any value
+// (0 off, 1 the process's own metrics, 2 with each bucket's, any other every metric), so it
+// has no checker.
 inline constexpr auto kMetricsJsonBytes = WdoOptionCheckers::checkRange<int64_t, 0, WdoOptionCheckers::kMaxBufferBytes>;
 inline constexpr auto kMetricsSeries = WdoOptionCheckers::checkRange<int64_t, 1, WdoOptionCheckers::kMaxMetricSeries>;
 }  // namespace WdoBoundChecks

@@ -398,7 +398,14 @@ TEST(WdoMetricsServiceTest, AFullDumpBeyondTheJsonLimitFallsBackToTheBucketDump)
         int32_t level;
         int64_t maxJsonSize;
         bool streamWritten;
-    } cases[] = {{3, 0, false}, {3, 1 << 30, true}, {2, 1 << 30, false}};
+    } cases[] = {{3, 0, false},
+                 {3, 1 << 30, true},
+                 {2, 1 << 30, false},
+                 // Any level but 1 and 2 dumps every metric, negative ones too.
+                 {4, 1 << 30, true},
+                 {99, 1 << 30, true},
+                 {-1, 1 << 30, true},
+                 {99, 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.level) + "/" + std::to_string(c.maxJsonSize));
         wirax::testing::ScratchDir scratch("metrics-service");

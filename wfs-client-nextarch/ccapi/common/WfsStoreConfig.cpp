@@ -105,7 +105,9 @@ const KeyEntry<int32_t> kInt32Keys[] = {
      WdoOptionCheckers::checkRangeGE<int32_t, 0>},
     {"read.readahead.buffer.size", &WfsStoreConfig::readReadaheadBufferSize, 1048576, kBufferBytes},
     {"read.readahead.buffer.count", &WfsStoreConfig::readReadaheadBufferCount, 4, kAtLeastZero},
-    {"metrics.level", &WfsStoreConfig::metricsLevel, 1, kMetricsLevel},
+    // 0 turns metrics off, 1 and 2 dump the process's and each bucket's metrics, any other
+    // value (negative ones too) every metric.
+    {"metrics.level", &WfsStoreConfig::metricsLevel, 1, nullptr},
     {"metrics.file.interval.sec", &WfsStoreConfig::metricsFileIntervalSec, 15, kAtLeastOne},
     {"metrics.file.number", &WfsStoreConfig::metricsFileNumber, 16, kAtLeastOne},
     {"async.executor.number", &WfsStoreConfig::asyncExecutorNumber, kDefaultCpus, kThreads},

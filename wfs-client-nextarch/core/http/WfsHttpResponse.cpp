@@ -1,11 +1,7 @@
 #include "wfs-client-nextarch/core/http/WfsHttpResponse.h"
 
-#include <vector>
-
-#include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wfs-common-nextarch/core/xml/WfsResponseXml.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-base/core/WcomBase64Util.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-base/core/WcomShownText.h"
 
@@ -60,12 +56,8 @@ std::shared_ptr<WdoStatus> WfsHttpResponse::getStatus() {
     auto error = getServiceError();
     auto body = getBody();
     if (message.find("[Error]") == std::string::npos && (!body || body->empty()) && error && !error->empty()) {
-        std::vector<unsigned char> decoded(error->size() + 1, 0);
-        int n = WcomBase64Util::base64Decode(decoded.data(), error->c_str(), static_cast<int>(error->size()),
-                                             static_cast<int>(decoded.size()));
-        if (n > 0) {
-            message += " [Error]: " + serviceText(std::string_view(reinterpret_cast<const char*>(decoded.data()), n));
-        }
+        std::string shown;
+        if (WcomShownText::base64EncodedServiceAnswer(*error, nullptr, shown)) message += " [Error]: " + shown;
     }
     if (auto wfs = std::dynamic_pointer_cast<WfsStatus>(status_)) {
         // The file-system status prints its own message: the decoration belongs there too,
@@ -94,13 +86,11 @@ std::shared_ptr<WfsStatus> WfsHttpResponse::parseErrorXml(const StringPtr& body)
         return WfsStatus::Corruption("Invalid errCode " + std::to_string(errCode));
     }
     std::string message;
-    if (errMsg && !errMsg->empty()) {
-        std::vector<char> decoded(errMsg->size() + 1, '\0');
-        if (WfsUtil::decode(errMsg->c_str(), decoded.data()) != 0) {
-            LOG(WARNING) << "Failed to decode error message: " << serviceText(*errMsg);
-            return WfsStatus::Corruption("Failed to decode error message");
-        }
-        message = serviceText(decoded.data());
+    // The text comes percent-encoded: only as much of it is decoded as its line can show, so
+    // that an answer of any size costs the same.
+    if (errMsg && !errMsg->empty() && !WcomShownText::percentEncodedServiceAnswer(*errMsg, message)) {
+        LOG(WARNING) << "Failed to decode error message: " << serviceText(*errMsg);
+        return WfsStatus::Corruption("Failed to decode error message");
     }
     // The code decides: an error without a text is still an error.
     if (message.empty()) message = "namespace service error " + std::to_string(errCode);

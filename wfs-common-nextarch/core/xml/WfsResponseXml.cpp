@@ -25,9 +25,8 @@
 #include "wfs-common-nextarch/ccapi/WfsQuotaUsage.h"
 #include "wfs-common-nextarch/ccapi/WfsStoragePolicyInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsToken.h"
-#include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomShownText.h"
 #include "wirax-base/core/WcomXmlField.h"
 #include "wirax-base/text/WcomPercentCoding.h"
 #include "wirax-store/core/WdoAccessPolicy.h"
@@ -235,14 +234,6 @@ using RxNode = rapidxml::xml_node<char>*;
 RxNode rxFirstChild(RxNode node, const char* name) {
     if (node == nullptr) return nullptr;
     return node->first_node(name, 0, true);
-}
-
-// Percent-decodes text up to its first zero byte; false on a malformed escape.
-bool rxPercentDecode(const std::string& text, std::string& out) {
-    std::string buffer(text.size() + 1, '\0');
-    if (WfsUtil::decode(text.c_str(), buffer.data()) != 0) return false;
-    out.assign(buffer.c_str());
-    return true;
 }
 
 // A path or name, percent-decoded when it holds an escape ("+" is a blank). False on a
@@ -1993,13 +1984,13 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeBatchJobWdoError(Node node, con
     }
     std::string text;
     if (errMsg && !errMsg->empty()) {
-        std::string decoded;
-        if (!rxPercentDecode(*errMsg, decoded)) {
-            LOG(WARNING) << "Failed to decode error message: " << WcomSecretMask::maskAnswer(*errMsg);
+        // The service's text, decoded only as far as its line can show it.
+        std::string shown;
+        if (!WcomShownText::percentEncodedServiceAnswer(*errMsg, shown)) {
+            LOG(WARNING) << "Failed to decode error message: " << WcomShownText::serviceAnswer(*errMsg);
             return WfsStatus::Corruption("Failed to decode error message");
         }
-        text = WcomSecretMask::maskAnswer(decoded) +
-               " [BatchJobId]: " + (jobId && !jobId->empty() ? *jobId : std::string("<EMPTY>"));
+        text = shown + " [BatchJobId]: " + (jobId && !jobId->empty() ? *jobId : std::string("<EMPTY>"));
     }
     const WfsStatus failure(static_cast<WfsCode>(errCode), text);
     status = std::make_shared<WdoStatus>(WfsStatus::toWdoCode(failure.getCode()), failure.toWdoMessage());

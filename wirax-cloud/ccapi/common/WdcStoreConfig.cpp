@@ -92,11 +92,13 @@ const Key<int32_t> kInt32Keys[] = {
     {"vectored.read.max.merged.size", &WdcStoreConfig::vectoredReadMaxMergedSize, 2097152, kMergedBytes},
     {"write.buffer.size", &WdcStoreConfig::writeBufferSize, 1048576, kBufferBytes},
     {"rpc.thread.concurrency", &WdcStoreConfig::rpcThreadConcurrency, kDefaultConcurrency, kThreads},
-    // A listing version: 2 selects version 2, any other version 1.
-    {"list.type", &WdcStoreConfig::listType, 1, kAtLeastZero},
+    // A listing version: 2 selects version 2, any other value (negative ones too) version 1.
+    {"list.type", &WdcStoreConfig::listType, 1},
     // 0 and 4 sign with version 4, 1 with the Kvy version 1, 2 with the S3 version 2.
     {"signer.version", &WdcStoreConfig::signerVersion, 0, WdoOptionCheckers::checkOneOf<int32_t, 0, 1, 2, 4>},
-    {"metrics.level", &WdcStoreConfig::metricsLevel, 1, kMetricsLevel},
+    // 0 turns metrics off, 1 and 2 dump the process's and each bucket's metrics, any other
+    // value (negative ones too) every metric.
+    {"metrics.level", &WdcStoreConfig::metricsLevel, 1},
     {"metrics.file.interval.sec", &WdcStoreConfig::metricsFileIntervalSec, 15, kAtLeastOne},
     {"metrics.file.number", &WdcStoreConfig::metricsFileNumber, 16, kAtLeastOne},
     {"io.buffer.background.interval.milliseconds", &WdcStoreConfig::ioBufferBackgroundIntervalMilliseconds, 5000,

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-base/core/WcomBase64Util.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-base/core/WcomShownText.h"
 #include "wirax-base/core/WcomXmlParse.h"
@@ -123,12 +122,10 @@ std::shared_ptr<WdoStatus> WdcObjectHttpResponse::getStatus() {
     auto err = getServiceError();
     auto body = getBody();
     if (message.find("[Error]") == std::string::npos && (!body || body->empty()) && !err->empty()) {
-        std::vector<unsigned char> decoded(err->size() + 1, 0);
-        const int n = WcomBase64Util::base64Decode(decoded.data(), err->c_str(), static_cast<int>(err->size()),
-                                                   static_cast<int>(decoded.size()));
-        if (n > 0) {
-            message +=
-                " [Error]: " + wdcServiceText(std::string_view(reinterpret_cast<const char*>(decoded.data()), n));
+        // Only as much of the header is decoded as its line can show.
+        std::string shown;
+        if (WcomShownText::base64EncodedServiceAnswer(*err, WdcUtils::escapeControl, shown)) {
+            message += " [Error]: " + shown;
         }
     }
     status->message = WcomSecretMask::maskHeld(std::make_shared<std::string>(std::move(message)));
