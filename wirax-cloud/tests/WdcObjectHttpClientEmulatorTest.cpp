@@ -491,9 +491,8 @@ TEST_F(WdcObjectHttpClientEmulatorTest, KeysReplacedAfterAFailedAttemptAreFetche
                     const int sentBefore = sent();
                     auto response = send(o, request(o, GET, "k"));
                     if (retryCount > 1) {
-                        ASSERT_EQ(response->getStatus()->code, 0) << response->getStatus()->toString();
-                        ASSERT_TRUE(response->getBody());
-                        EXPECT_EQ(*response->getBody(), "replaced keys");
+                        EXPECT_EQ(response->getStatus()->code, 0) << response->getStatus()->toString();
+                        EXPECT_EQ(response->getBody() ? *response->getBody() : "<none>", "replaced keys");
                         EXPECT_EQ(sent() - sentBefore, 2);
                         EXPECT_EQ(fetchesAfter(mark), 1u);
                         const auto seen = journal();
