@@ -142,7 +142,8 @@ TEST_F(WdoAuthProviderTest, FirstFetchThenCacheThenIntervalBoundRefresh) {
     EXPECT_TRUE(source->forceFlags.back());
     EXPECT_EQ(source->currentIds.back(), "id1");
 
-    // Forced again within the interval of that forced fetch: throttled, the held record.
+    // Forced again within the interval of that forced fetch, with no refused keys named:
+    // throttled, the held record.
     source->set({{0, "id3", "sk3", "t3", now}});
     creds = provider->getCredentials(ctx, forced(60000));
     ASSERT_TRUE(creds);
