@@ -189,6 +189,53 @@ TEST_F(NamespaceFailover, ExpiredTokenIsReplacedAtOnce) {
     WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000);
 }
 
+// Temporary keys from a URL source, which stamps each record with the time it was fetched. A
+// call fails first (a 503); then the service replaces the keys and refuses the held token with
+// a 403 that names no key (InvalidSecurityToken): the call is resent once, with new keys
+// fetched once, on that 403.
+TEST_F(NamespaceFailover, KeysReplacedAfterAFailedAttemptAreFetchedOnceOnTheirRefusal) {
+    WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
+    wirax::testing::EmulatorProcess source("url_credentials.py");
+    ASSERT_EQ(source.start(), "");
+    const auto record = [](const std::string& n) {
+        return R"({"AccessKeyId": "url-ak-)" + n + R"(", "AccessKeySecret": "url-sk-)" + n +
+               R"(", "SecurityToken": "url-t-)" + n + R"(", "Expiration": "2099-01-01T00:00:00Z"})";
+    };
+    const auto known = [&](const std::string& n, const std::string& token) {
+        emulator().request(
+            "POST", "/__control/keys",
+            R"({"url-ak-)" + n + R"(": {"secret": "url-sk-)" + n + R"(", "token": ")" + token + R"("}})");
+    };
+    ASSERT_TRUE(source.configure(R"({"fixed": )" + record("1") + "}"));
+    known("1", "url-t-1");
+    auto options = std::make_shared<WfsHttpOptions>();
+    options->setHttpAddress(foStr(addr(ports_[0])));
+    options->setEndpoint(foStr(addr(ports_[0])));
+    static int run = 0;
+    options->setCredentialProviderOptions(std::make_shared<WdoAuthStsCredentialsProviderOptions>(
+        foStr("http://" + source.endpoint() + "/creds?run=" + std::to_string(++run)), foStr("JSON")));
+    options->setRetryInterval(10);
+    options->setRetryCount(5);
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto c = std::make_shared<CountingWfsClient>();
+    c->init(ctx, options);
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    ASSERT_TRUE(emulator().addFault(R"({"status": 503})"));
+    auto first = send(c);
+    ASSERT_EQ(first->getStatus()->code, 0) << first->getStatus()->toString();
+    ASSERT_EQ(hits()[ports_[0]], 2);
+
+    known("1", "url-t-1-revoked");
+    known("2", "url-t-2");
+    ASSERT_TRUE(source.configure(R"({"fixed": )" + record("2") + "}"));
+    const uint64_t mark = source.journal().mark();
+    auto response = send(c);
+    EXPECT_EQ(response->getStatus()->code, 0) << response->getStatus()->toString();
+    EXPECT_EQ(hits()[ports_[0]], 4);
+    EXPECT_EQ(source.journal().after(mark).countPathContaining("/creds"), 1u);
+    WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000);
+}
+
 // Every attempt fails: 3 rounds over the list, a pause after each round and after each
 // unreachable address, but none after the last attempt, since nothing follows it.
 TEST_F(NamespaceFailover, AllStandbyEndsWithServerStandbyWithoutATrailingWait) {

@@ -419,6 +419,100 @@ TEST_F(WdcObjectHttpClientEmulatorTest, A403WithRoleCredentialsIsResentOnceAfter
     }
 }
 
+// Temporary keys from a URL source, which stamps each record with the time it was fetched. A
+// GET fails first (a 503, or a 403 of expired keys that the refresh cures at once); then the
+// store replaces the keys, and the held ones are refused: their token revoked (AccessDenied)
+// or run out (SecurityTokenExpired). The next GET is resent once with the new keys, fetched
+// once, on that 403, on every transport; at retry count 1 nothing is resent or fetched.
+TEST_F(WdcObjectHttpClientEmulatorTest, KeysReplacedAfterAFailedAttemptAreFetchedOnceOnTheirRefusal) {
+    wirax::testing::EmulatorProcess source("url_credentials.py");
+    ASSERT_EQ(source.start(), "");
+    const auto record = [](const std::string& n) {
+        return R"({"AccessKeyId": "url-ak-)" + n + R"(", "AccessKeySecret": "url-sk-)" + n +
+               R"(", "SecurityToken": "url-t-)" + n + R"(", "Expiration": "2099-01-01T00:00:00Z"})";
+    };
+    const auto known = [&](const std::string& n, const std::string& extra) {
+        ASSERT_EQ(
+            emulator()
+                .request("POST", "/__control/keys",
+                         R"({"url-ak-)" + n + R"(": {"secret": "url-sk-)" + n + R"(", "token": "url-t-)" + n + extra)
+                .status,
+            200);
+    };
+    // Fetches since a mark of the source's journal.
+    const auto fetchesAfter = [&](uint64_t mark) { return source.journal().after(mark).countPathContaining("/creds"); };
+    const struct {
+        WdoHttpLibType lib;
+        const char* name;
+    } transports[] = {{WDO_HTTP_LIB_CORO, "coro"}, {WDO_HTTP_LIB_CURL, "curl"}, {WDO_HTTP_LIB_BRPC, "brpc"}};
+    const struct {
+        const char* name;
+        int status;
+        const char* code;
+    } failures[] = {{"503", 503, "ServiceUnavailable"}, {"expired 403", 403, "SecurityTokenExpired"}};
+    const struct {
+        const char* name;
+        const char* held;  // the held key's entry after the store replaced it, past its token
+    } replacements[] = {{"revoked", R"(-revoked"}})"}, {"expired", R"(", "token_expired": true}})"}};
+    int serial = 0;
+    for (const auto& transport : transports) {
+        for (const auto& failure : failures) {
+            for (const auto& replacement : replacements) {
+                for (const int retryCount : {5, 1}) {
+                    SCOPED_TRACE(std::string(transport.name) + ", " + failure.name + ", keys " + replacement.name +
+                                 ", retry count " + std::to_string(retryCount));
+                    const std::string n = std::to_string(++serial);
+                    const std::string next = n + "-new";
+                    emulator().reset();
+                    ASSERT_TRUE(source.configure(R"({"fixed": )" + record(n) + "}"));
+                    known(n, R"("}})");
+                    // A URL of the case's own, so that each case gets a provider of its own.
+                    auto provider = std::make_shared<WdoAuthStsCredentialsProviderOptions>(
+                        e2eStr("http://" + source.endpoint() + "/creds?case=" + n), e2eStr("JSON"));
+                    auto o = options(kSigners[3], "", provider);
+                    o->setHttpLib(transport.lib);
+                    o->setRetryCount(retryCount);
+                    o->setRetryInterval(1);
+                    ASSERT_EQ(send(o, request(o, PUT, "k", "replaced keys"))->getStatus()->code, 0);
+
+                    ASSERT_TRUE(emulator().addFault(R"({"method": "GET", "status": )" + std::to_string(failure.status) +
+                                                    R"(, "body": "<Error><Code>)" + failure.code +
+                                                    R"(</Code></Error>"})"));
+                    const int failedBefore = sent();
+                    auto first = send(o, request(o, GET, "k"));
+                    EXPECT_EQ(first->getStatus()->code == 0, retryCount > 1) << first->getStatus()->toString();
+                    EXPECT_EQ(sent() - failedBefore, retryCount > 1 ? 2 : 1);
+
+                    // The store replaces the keys; the source hands out the new ones.
+                    known(n, replacement.held);
+                    known(next, R"("}})");
+                    ASSERT_TRUE(source.configure(R"({"fixed": )" + record(next) + "}"));
+                    const uint64_t mark = source.journal().mark();
+                    const int sentBefore = sent();
+                    auto response = send(o, request(o, GET, "k"));
+                    if (retryCount > 1) {
+                        EXPECT_EQ(response->getStatus()->code, 0) << response->getStatus()->toString();
+                        EXPECT_EQ(response->getBody() ? *response->getBody() : "<none>", "replaced keys");
+                        EXPECT_EQ(sent() - sentBefore, 2);
+                        EXPECT_EQ(fetchesAfter(mark), 1u);
+                        const auto seen = journal();
+                        ASSERT_FALSE(seen.empty());
+                        EXPECT_EQ(seen[seen.size() - 1].header("X-Amz-Security-Token"), "url-t-" + next)
+                            << "the resend is signed with the new keys";
+                    } else {
+                        EXPECT_EQ(WdoHttpErrorMapping::httpStatusOf(response->getStatus()->code,
+                                                                    *response->getStatus()->message),
+                                  403)
+                            << response->getStatus()->toString();
+                        EXPECT_EQ(sent() - sentBefore, 1);
+                        EXPECT_EQ(fetchesAfter(mark), 0u);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(WdcObjectHttpClientEmulatorTest, NothingIsSentWithoutEndpointOrReadableBody) {
     auto o = options(kSigners[0]);
     auto noEndpoint = request(o, GET, "k");

@@ -279,6 +279,55 @@ TEST_F(WdcQbxGuardLockTest, A403WithTemporaryKeysIsTriedOnceMoreAfterTheRefresh)
     EXPECT_EQ(forcedFetches->load(), forcedAtStart + 1) << "the one resend goes with keys fetched afresh";
 }
 
+// Temporary keys from a URL source, which stamps each record with the time it was fetched.
+// An attempt fails first (a 503, a lost answer: nothing new keys could cure); then the service
+// replaces the keys, and the held ones are refused with a 403. The lock's release fetches the
+// new keys once, on that 403, and removes its row; the failure before it fetched none.
+TEST_F(WdcQbxGuardLockTest, KeysReplacedAfterAFailedAttemptAreFetchedOnceOnTheirRefusal) {
+    wirax::testing::EmulatorProcess source("url_credentials.py");
+    ASSERT_EQ(source.start(), "");
+    const auto record = [](const std::string& n) {
+        return R"({"AccessKeyId": "url-ak-)" + n + R"(", "AccessKeySecret": "url-sk-)" + n +
+               R"(", "SecurityToken": "url-t-)" + n + R"(", "Expiration": "2099-01-01T00:00:00Z"})";
+    };
+    const auto known = [&](const std::string& n, const std::string& token) {
+        ASSERT_EQ(
+            emulator()
+                .request("POST", "/__control/keys",
+                         R"({"url-ak-)" + n + R"(": {"secret": "url-sk-)" + n + R"(", "token": ")" + token + R"("}})")
+                .status,
+            200);
+    };
+    for (const char* failure : {R"({"kind": "error", "action": "PutRow", "status": 503})",
+                                R"({"kind": "drop_before", "action": "PutRow"})"}) {
+        SCOPED_TRACE(failure);
+        static std::atomic<int> serial{0};
+        const std::string n = std::to_string(++serial);
+        const std::string next = n + "-new";
+        ASSERT_TRUE(source.configure(R"({"fixed": )" + record(n) + "}"));
+        known(n, "url-t-" + n);
+        auto options = Options();
+        // A URL of the case's own, so that each case gets a provider of its own.
+        options->setCredentialsProviderOptions(std::make_shared<WdoAuthStsCredentialsProviderOptions>(
+            S("http://" + source.endpoint() + "/creds?case=" + n), S("JSON")));
+        WdcQbxGuardLockImpl locks(std::make_shared<WdoAtomicRenameInfo>(WdoAtomicRenameType::kQbx, options, 100000));
+        const auto key = S("/dst/replaced-" + n);
+        InjectFault(failure);
+        ASSERT_TRUE(locks.lock(S("rename"), key, S("holderA"))->ok());
+        ASSERT_NE(Stored(*key), "");
+
+        // The service replaces the keys: the held token is refused, the source hands out new ones.
+        known(n, "url-t-" + n + "-revoked");
+        known(next, "url-t-" + next);
+        ASSERT_TRUE(source.configure(R"({"fixed": )" + record(next) + "}"));
+        const uint64_t mark = source.journal().mark();
+        const auto released = locks.unlock(S("rename"), key, S("holderA"));
+        EXPECT_TRUE(released->ok()) << released->toString();
+        EXPECT_EQ(Stored(*key), "");
+        EXPECT_EQ(source.journal().after(mark).countPathContaining("/creds"), 1u);
+    }
+}
+
 // Fetching fresh temporary keys before a resend takes time of its own (a credential source
 // waits between its own tries): the room left for another attempt counts it, and an attempt
 // that could no longer end within the deadline is not sent.
@@ -292,7 +341,8 @@ TEST_F(WdcQbxGuardLockTest, AKeyFetchBeforeAResendCountsAgainstTheDeadline) {
         std::make_shared<WdoAuthStsCredentialsProviderOptions>(S("provider://" + source), S("JSON")));
     WdcQbxClient client(options, S("rename-locks.v1"), 4000);
     ASSERT_TRUE(client.init());
-    InjectFault(R"({"kind": "error", "action": "GetRow", "count": -1, "status": 503})");
+    // Refused keys are what fetches fresh ones before the resend.
+    InjectFault(R"({"kind": "error", "action": "GetRow", "count": -1, "status": 403, "code": "QBXAuthFailed"})");
     auto value = S("");
     EXPECT_EQ(client.get(S("k"), value), WdcQbxClient::kFailed);
     EXPECT_EQ(Sends("GetRow"), 1u);

@@ -91,6 +91,13 @@ std::shared_ptr<WdoAuthCredentialsOptions> forced(int64_t interval) {
     return options;
 }
 
+// A refresh forced because a service refused `refused` with a 403.
+std::shared_ptr<WdoAuthCredentialsOptions> refusing(std::shared_ptr<WdoAuthCredentials> refused) {
+    auto options = forced(60000);
+    options->refusedCredentials = std::move(refused);
+    return options;
+}
+
 }  // namespace
 
 class WdoAuthProviderTest : public ::testing::Test {
@@ -135,7 +142,8 @@ TEST_F(WdoAuthProviderTest, FirstFetchThenCacheThenIntervalBoundRefresh) {
     EXPECT_TRUE(source->forceFlags.back());
     EXPECT_EQ(source->currentIds.back(), "id1");
 
-    // Forced again within the interval of that forced fetch: throttled, the held record.
+    // Forced again within the interval of that forced fetch, with no refused keys named:
+    // throttled, the held record.
     source->set({{0, "id3", "sk3", "t3", now}});
     creds = provider->getCredentials(ctx, forced(60000));
     ASSERT_TRUE(creds);
@@ -149,6 +157,40 @@ TEST_F(WdoAuthProviderTest, FirstFetchThenCacheThenIntervalBoundRefresh) {
     EXPECT_EQ(*creds->accessKeyId, "id3");
     ASSERT_EQ(source->calls.load(), 1);
     EXPECT_EQ(source->currentIds.back(), "id2");
+}
+
+// A 403 of the held keys is cured only by the source, however recently a forced refresh asked
+// it; a 403 of keys the provider has replaced since gets the held ones, without asking again.
+TEST_F(WdoAuthProviderTest, ARefreshForcedByARefusalOfTheHeldKeysAsksTheSourceWhateverTheInterval) {
+    auto source = scriptedSource("prov-refused");
+    const int64_t now = CommonTimer::currentTimeMillis();
+    source->set({{0, "id1", "sk1", "t1", now}, {0, "id2", "sk2", "t2", now}, {0, "id3", "sk3", "t3", now}});
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto provider = makeProvider(source->provider(), ctx);
+    ASSERT_TRUE(ctx->isOk());
+    auto first = provider->getCredentials(ctx, nullptr);
+    ASSERT_TRUE(first);
+    // A forced refresh moments ago, with no refusal behind it.
+    auto second = provider->getCredentials(ctx, forced(60000));
+    ASSERT_TRUE(second);
+    ASSERT_EQ(*second->accessKeyId, "id2");
+    ASSERT_EQ(source->calls.load(), 2);
+
+    auto third = provider->getCredentials(ctx, refusing(second));
+    ASSERT_TRUE(ctx->isOk());
+    ASSERT_TRUE(third);
+    EXPECT_EQ(*third->accessKeyId, "id3");
+    ASSERT_EQ(source->calls.load(), 3);
+    EXPECT_TRUE(source->forceFlags.back());
+    EXPECT_EQ(source->currentIds.back(), "id2");
+
+    // Requests signed with the replaced keys, refused after the refresh: the held record.
+    for (const auto& stale : {first, second}) {
+        auto held = provider->getCredentials(ctx, refusing(stale));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(*held->accessKeyId, "id3");
+    }
+    EXPECT_EQ(source->calls.load(), 3);
 }
 
 TEST_F(WdoAuthProviderTest, ForcedRefreshesOfUnstampedRecordsAreNeverThrottled) {

@@ -411,11 +411,16 @@ bool WfsHttpClient::refreshMayCure(const std::shared_ptr<WdoStatus>&) {
 fluxcoro::coro::Lazy<void> WfsHttpClient::asyncRefreshRequest(std::shared_ptr<WdoHttpRequest> request,
                                                               std::shared_ptr<WdoStatus> status) {
     const std::string text = status ? status->toString() : std::string();
+    auto wfsRequest = std::dynamic_pointer_cast<WfsHttpRequest>(request);
     auto options = std::make_shared<WdoAuthCredentialsOptions>();
-    options->forceUpdate = haContainsAny(text, kHaForceUpdateKeys);
+    // A refusal of the keys the request was signed with (any 403, or the service naming the
+    // keys) is cured only by keys fetched afresh; after any other failure the held keys serve.
+    options->forceUpdate =
+        haContainsAny(text, kHaForceUpdateKeys) ||
+        (status && WdoHttpErrorMapping::httpStatusOf(status->code, wcomOrNull(status->message)) == 403);
+    if (options->forceUpdate && wfsRequest) options->refusedCredentials = wfsRequest->getAuthCredentials();
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto credentials = co_await credentialProvider->asyncGetCredentials(ctx, options);
-    auto wfsRequest = std::dynamic_pointer_cast<WfsHttpRequest>(request);
     if (ctx->isOk() && credentials && wfsRequest) {
         wfsRequest->setAuthCredentials(credentials);
         wfsRequest->internalPrepareRequest();

@@ -69,21 +69,28 @@ int32_t WdcQbxClient::connectTimeoutMillis() const {
 int64_t WdcQbxClient::attemptBoundMillis() const { return 2 * connectTimeoutMillis() + requestTimeoutMillis(); }
 
 // Without a record from the provider the keys stay as they are.
-void WdcQbxClient::fetchCredentials(bool force) {
+void WdcQbxClient::fetchCredentials(bool refused) {
     if (!credentialsProvider) return;
     auto credentialOptions = std::make_shared<WdoAuthCredentialsOptions>();
-    credentialOptions->forceUpdate = force;
+    credentialOptions->forceUpdate = refused;
     credentialOptions->intervalMillis = 60000;
+    if (refused) credentialOptions->refusedCredentials = signingCredentials;
     auto credentials = credentialsProvider->getCredentials(std::make_shared<WdoHandleCtx>(), credentialOptions);
     if (credentials) {
+        signingCredentials = credentials;
         accessKeyId = copyOf(credentials->accessKeyId);
         accessKeySecret = copyOf(credentials->accessKeySecret);
         securityToken = copyOf(credentials->securityToken);
     }
 }
 
-void WdcQbxClient::buildClient(bool refresh) {
-    if (refresh && providerOptions && providerOptions->type() == "STS") fetchCredentials(true);
+void WdcQbxClient::buildClient(Refresh refresh) {
+    // Temporary keys the service refused are fetched afresh. After any other failure new keys
+    // cannot help, and the provider hands out the keys it holds (those another client may have
+    // fetched since), without asking the source.
+    if (refresh != Refresh::kNone && providerOptions && providerOptions->type() == "STS") {
+        fetchCredentials(refresh == Refresh::kKeysRefused);
+    }
     ClientConfiguration configuration;
     configuration.RequestTimeoutInMS = requestTimeoutMillis();
     configuration.ConnectTimeoutInMS = connectTimeoutMillis();
@@ -114,7 +121,7 @@ bool WdcQbxClient::init() {
             return false;
         }
         fetchCredentials(false);
-        buildClient(false);
+        buildClient(Refresh::kNone);
     } catch (const std::exception& e) {
         LOG(WARNING) << "Failed to build the wide-table client of table " << tableName << ": " << e.what();
         return false;
@@ -178,7 +185,7 @@ int32_t WdcQbxClient::retry(const std::function<int32_t()>& attempt) {
         const auto room = [&] { return deadlineMillis - elapsedMillis() - attemptBoundMillis(); };
         if (room() < 0) break;
         try {
-            buildClient(true);
+            buildClient(code == kForbidden ? Refresh::kKeysRefused : Refresh::kAfterFailure);
             LOG(INFO) << "Refresh Qbx Client AK and Token successfully after retry " << tries;
         } catch (const std::exception& e) {
             // The next attempt runs on the previous client.

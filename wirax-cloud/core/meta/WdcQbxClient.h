@@ -9,6 +9,7 @@ namespace tavlon::lorvane {
 class QBXClient;
 }
 class WdoQbxOptions;
+class WdoAuthCredentials;
 class WdoAuthCredentialsProvider;
 class WdoAuthCredentialsProviderOptions;
 
@@ -19,7 +20,8 @@ class WdoAuthCredentialsProviderOptions;
 // nothing throws out of it.
 //
 // Each operation is tried up to 10 times within its deadline: after a failed attempt it
-// rebuilds the client (fetching fresh temporary keys first) and sleeps a growing random
+// rebuilds the client (with fresh temporary keys when the service refused the held ones with
+// a 403, with the provider's held keys after any other failure) and sleeps a growing random
 // pause — but not after the last attempt, and never past the deadline. A refusal no
 // resend changes (WdoHttpErrorMapping::isFinalRefusalStatus, but for the service's
 // throttling) ends the operation; with temporary keys a 403 is tried once more, after the
@@ -82,8 +84,12 @@ private:
     // kRefused / kForbidden for a refusal no resend changes.
     int32_t guarded(const char* what, const StringPtr& key, const std::function<void()>& call);
     int32_t getOnce(const StringPtr& key, StringPtr& value);
-    void fetchCredentials(bool force);
-    void buildClient(bool refresh);
+    // How a rebuild of the client takes its keys: as they are, the provider's held ones after
+    // a failure that new keys cannot cure, or fresh ones after the service refused those held.
+    enum class Refresh { kNone, kAfterFailure, kKeysRefused };
+    // With refused, a refresh forced by the service's refusal of the keys signed with.
+    void fetchCredentials(bool refused);
+    void buildClient(Refresh refresh);
     int32_t requestTimeoutMillis() const;
     int32_t connectTimeoutMillis() const;
     int64_t attemptBoundMillis() const;
@@ -95,6 +101,8 @@ private:
     std::string accessKeyId;
     std::string accessKeySecret;
     std::string securityToken;
+    // The record the keys above were taken from, named to the provider when they are refused.
+    std::shared_ptr<WdoAuthCredentials> signingCredentials;
     std::shared_ptr<WdoAuthCredentialsProvider> credentialsProvider;
     std::shared_ptr<WdoAuthCredentialsProviderOptions> providerOptions;
 };

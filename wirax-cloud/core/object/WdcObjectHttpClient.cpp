@@ -53,7 +53,7 @@ constexpr ClientFinalAnswer kClientFinalAnswers[] = {
 
 const std::vector<std::string>& clientForceUpdateKeys() {
     static const std::vector<std::string> words = {"SecurityTokenExpired", "SignatureDoesNotMatch",
-                                                   "InvalidAccessKeyId"};
+                                                   "InvalidAccessKeyId", "403 Forbidden"};
     return words;
 }
 
@@ -215,8 +215,11 @@ fluxcoro::coro::Lazy<void> WdcObjectHttpClient::asyncRefreshRequest(std::shared_
     if (!objectRequest || !credentialProvider) co_return;
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto fetch = std::make_shared<WdoAuthCredentialsOptions>();
+    // A refusal of the keys the request was signed with (any 403, or the store naming the keys)
+    // is cured only by keys fetched afresh; after any other failure the held keys serve.
     fetch->forceUpdate = clientStoreSaysAny(status, clientForceUpdateKeys());
     fetch->intervalMillis = 60000;
+    if (fetch->forceUpdate) fetch->refusedCredentials = objectRequest->getAuthCredentials();
     auto credentials = co_await credentialProvider->asyncGetCredentials(ctx, fetch);
     if (ctx->isOk() && credentials && !credentials->isEmpty()) {
         objectRequest->setAuthCredentials(credentials);

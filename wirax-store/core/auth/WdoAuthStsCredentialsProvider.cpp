@@ -223,11 +223,19 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
         LOG(INFO) << "Credential provider: " << providerText << ", current time: " << now
                   << ", updated time: " << _credentials->updatedTime << ", interval millis: " << interval
                   << ", force update: " << (forceUpdate ? 1 : 0) << ", accessKeyId: " << _credentials->idForLog();
-        // The held record was rejected by a service. The first forced refresh goes to the
-        // source; a forced refresh of a record that a forced refresh fetched within the
-        // interval would only ask again for what the source just gave, so it is answered
-        // with the held record. Sources that stamp no time are asked every time.
-        if (forceUpdate && stsProviderUsable(_credentials) && _credentials->updatedTime != 0 &&
+        // A service refused keys with a 403. While they are the held ones only the source
+        // can cure it, whenever the last fetch was; once another request has replaced them,
+        // the held record is what a fetch would give, and the source is not asked again for
+        // each request that was signed with the refused keys.
+        const std::shared_ptr<WdoAuthCredentials> refused = options ? options->refusedCredentials : nullptr;
+        if (forceUpdate && refused && stsProviderUsable(_credentials) &&
+            !WdoAuthCredentials::equals(refused, _credentials)) {
+            co_return _credentials;
+        }
+        // A forced refresh with no refusal behind it is spaced out: a record that a forced
+        // refresh fetched within the interval is handed out again, so that a loop of such
+        // refreshes cannot hammer the source. Sources that stamp no time are asked every time.
+        if (forceUpdate && !refused && stsProviderUsable(_credentials) && _credentials->updatedTime != 0 &&
             now - interval < _lastForcedFetchMillis.load()) {
             co_return _credentials;
         }

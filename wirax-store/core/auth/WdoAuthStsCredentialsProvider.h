@@ -13,9 +13,10 @@
 // Short-lived credentials from a credential source (through WdoTavlonMetaClient), kept
 // and fetched again only inside a request: when the caller forces it or the held record is
 // unusable, with up to six attempts (one for assume-role) and pauses of 1, 4, 9, 16 and 25
-// pause units between them. A forced refresh (the service rejected the held token) always
-// reaches the source; only a forced refresh of a record that a forced refresh itself
-// fetched less than one refresh interval ago is answered with the held record. Access
+// pause units between them. A refresh forced by a service's 403 of the held keys always
+// reaches the source; one forced by a 403 of keys the provider no longer holds gets the held
+// record, and one forced with no refusal named is answered with the held record when a
+// forced refresh fetched it less than one refresh interval ago. Access
 // denied (5002) and configuration errors (1001, which include a source's answer that no
 // retry can change) end the attempts at once; when the attempts run out, the error says
 // how many fetches were made.
