@@ -13,6 +13,15 @@
 
 namespace coro_io {
 
+namespace {
+bool& blocking_thread_flag() noexcept {
+    thread_local bool blocking = false;
+    return blocking;
+}
+}  // namespace
+
+bool on_blocking_thread() noexcept { return blocking_thread_flag(); }
+
 blocking_pool::blocking_pool(std::size_t threads)
     : context_(std::make_unique<asio::io_context>(static_cast<int>(std::max<std::size_t>(threads, 1)))),
       executor_(std::make_unique<ExecutorWrapper>(*context_, "blocking")),
@@ -32,6 +41,7 @@ std::error_code blocking_pool::start() {
         std::thread thread;
         if (const std::error_code failed = start_thread(thread, [context = context_.get()] {
                 get_current() = context;
+                blocking_thread_flag() = true;
                 context->run();
             })) {
             // The pool works with the threads it has; with none, nothing it is given would

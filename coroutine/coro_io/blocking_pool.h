@@ -50,6 +50,9 @@ private:
     std::error_code start_failure_;
 };
 
+// Whether the calling thread is a thread of a blocking pool: one that is there to block.
+bool on_blocking_thread() noexcept;
+
 // The process-wide blocking pool (twice the hardware concurrency, at least 8 threads),
 // started on first use and ended with the other process-wide pools (stop_process_pools).
 blocking_pool& g_blocking_pool();

@@ -3,11 +3,14 @@
 #include <asio/steady_timer.hpp>
 #include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "coroutine/coro_io/ExecutorWrapper.h"
 #include "coroutine/coro_io/async_io.h"
+#include "coroutine/coro_io/blocking_pool.h"
 #include "coroutine/coro_io/io_context_pool.h"
 #include "coroutine/fluxcoro/Sleep.h"
+#include "coroutine/fluxcoro/SyncAwait.h"
 
 // Timers for tasks. Waits report a bool instead of throwing: true when the time elapsed,
 // false when the wait was cut short (cancel, new expiry, destruction, Cancel on the slot).
@@ -40,8 +43,9 @@ inline fluxcoro::coro::Lazy<bool> sleep_for(std::chrono::milliseconds d, Executo
     co_return co_await timer.async_await();
 }
 
-// Waits d on the awaiting task's executor, the calling thread's event loop, or the
-// process-wide pool, in that order of preference.
+// Waits d on the awaiting task's executor; without one, a thread that syncAwait holds for
+// the task and that may block waits d itself; otherwise the wait is on the calling thread's
+// event loop, or the process-wide pool.
 inline fluxcoro::coro::Lazy<bool> sleep_for(std::chrono::milliseconds d) {
     fluxcoro::Executor* ex = co_await fluxcoro::coro::CurrentExecutorQuery{};
     if (ex != nullptr) {
@@ -49,6 +53,17 @@ inline fluxcoro::coro::Lazy<bool> sleep_for(std::chrono::milliseconds d) {
             co_await fluxcoro::coro::sleep(d, 7);
         } catch (const fluxcoro::SignalException&) {
             co_return false;
+        }
+        co_return true;
+    }
+    // A caller's own thread or a blocking pool's, held in syncAwait until this task ends,
+    // waits for nothing else meanwhile, so the plain wait costs nothing. A timer on the pool's
+    // loop instead needs a thread of that pool to fire it, and each of them may be held the
+    // same way: the guard refuses such a wait, and the pool could not end it. The task goes
+    // on from here after the wait too, so what it sends next goes out from where it waited.
+    if (fluxcoro::coro::detail::syncAwaitDepth() > 0 && (get_current() == nullptr || on_blocking_thread())) {
+        if (d.count() > 0) {
+            std::this_thread::sleep_for(d);
         }
         co_return true;
     }

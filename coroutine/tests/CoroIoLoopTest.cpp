@@ -22,6 +22,7 @@
 #include "coroutine/coro_io/blocking_pool.h"
 #include "coroutine/coro_io/io_context_pool.h"
 #include "coroutine/coro_io/period_timer.h"
+#include "coroutine/fluxcoro/CollectAll.h"
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "coroutine/tests/CoroIoTestSupport.h"
 
@@ -322,7 +323,7 @@ TEST_F(CoroIoLoop, TimerWaitsReportElapsedOrCutShort) {
         EXPECT_FALSE(syncAwaitWithSignal(std::move(task()).setEx(ex), *cancelled));
         EXPECT_LT(elapsedSince(start), 2s);
     }
-    // No executor, plain thread: the process-wide pool's timers.
+    // No executor, a plain thread that syncAwait holds: the thread waits.
     EXPECT_TRUE(syncAwait(coro_io::sleep_for(10ms)));
 }
 
@@ -434,6 +435,38 @@ TEST_F(CoroIoLoop, SyncAwaitOnTheLoopItNeedsFailsLoudly) {
     EXPECT_EQ("do not sync await in the same executor with Lazy", message);
     // Blocking one loop for work on another is allowed.
     EXPECT_TRUE(onLoop(ex, [&] { return syncAwait(coro_io::sleep_for(1ms, loop(1))); }));
+}
+
+// Work on the blocking pool that waits for a task of its own (a blocking call inside that
+// work) pauses on its own thread: the pause needs no thread of the pool, so more such pauses
+// at once than the pool has threads all end, and each task goes on where it paused.
+TEST_F(CoroIoLoop, APauseInsideBlockingWorkWaitsOnItsThread) {
+    const std::size_t works = 2 * coro_io::g_blocking_pool().size();
+    std::atomic<std::size_t> resumedWhereTheyPaused{0};
+    std::vector<Lazy<fluxcoro::Try<void>>> tasks;
+    for (std::size_t i = 0; i < works; ++i) {
+        tasks.push_back(coro_io::run_blocking([&resumedWhereTheyPaused] {
+            const auto thread = std::this_thread::get_id();
+            auto pause = [thread]() -> Lazy<bool> {
+                const bool elapsed = co_await coro_io::sleep_for(20ms);
+                co_return elapsed&& std::this_thread::get_id() == thread;
+            };
+            if (syncAwait(pause())) {
+                ++resumedWhereTheyPaused;
+            }
+        }));
+    }
+    for (auto& outcome : syncAwait(fluxcoro::coro::collectAll(std::move(tasks)))) {
+        ASSERT_FALSE(outcome.hasError());
+        if (outcome.value().hasError()) {
+            try {
+                std::rethrow_exception(outcome.value().getException());
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+    }
+    EXPECT_EQ(resumedWhereTheyPaused.load(), works);
 }
 
 // A pool started where the address space holds only some of its threads' stacks reports the

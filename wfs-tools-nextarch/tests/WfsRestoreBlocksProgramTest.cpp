@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -598,6 +599,122 @@ TEST_F(WfsRestoreBlocksProgramTest, ListingsWhoseMarkersDoNotMoveOnFailInsteadOf
             EXPECT_EQ(pagesOf(prefix), 2 * seen.pages(ListingService::ObjectStore) + (queue ? 0 : 1));
         }
     }
+}
+
+// A composed block's slices are walked on a thread that waits for each request: the listing,
+// the HEAD that reads a slice's class and the restore. One answer of 503, 500 or 429, or one
+// past its time-out, to any of them is followed by the request sent again after its pause, on
+// every transport, and the run prints and ends as it does without the fault. With one attempt
+// only, the request is sent once and its line names the failure.
+class WfsRestoreBlocksSliceWalkTest : public WfsRestoreBlocksProgramTest {
+protected:
+    struct Fault {
+        const char* name;
+        std::string action;  // the rule's action, after its match
+        const char* said;    // what the failed line says of it
+    };
+    void eachRequestFailedOnce(const std::vector<Fault>& faults) {
+        struct Request {
+            const char* name;
+            const char* method;
+            const char* pathRegex;               // this request of the walk and no other
+            const char* failedLine;              // the start of its line when it fails
+            std::vector<std::string> failedRun;  // the run's lines then, "<failed>" for that one
+            bool restoredAnyway;                 // whether the Archive slice is restored then
+        };
+        const std::string summary =
+            "ERROR: code=30005, message=IO error: restoreBlocks finished with failures: 1 blocks not restored";
+        const Request requests[] = {
+            {"listing",
+             "GET",
+             "^/blocks/?[?](.*&)?max-keys=1000&(.*&)?prefix=data(/|%2F)composed(/|%2F)7(/|%2F)(&|$)",
+             "Failed to restore path kvy://blocks/data/composed/7, errMsg: IO error: ",
+             {"<failed>", summary},
+             false},
+            {"class HEAD",
+             "HEAD",
+             "^/blocks/data(/|%2F)composed(/|%2F)7(/|%2F)0$",
+             "Failed to restore kvy://blocks/data/composed/7/0, the storage class of "
+             "kvy://blocks/data/composed/7/0 could not be read: ",
+             {"<failed>", restorePath("composed/7/1", " from Archive"), summary},
+             true},
+            {"restore POST",
+             "POST",
+             "^/blocks/data(/|%2F)composed(/|%2F)7(/|%2F)1[?]restore",
+             "Failed to restore kvy://blocks/data/composed/7/1, errCode:30005, errMsg: ",
+             {restorePath("composed/7/0", " is in Glacier"), restorePath("composed/7/1", " from Archive"), "<failed>",
+              summary},
+             false},
+        };
+        const std::vector<std::string> clean = {
+            restorePath("composed/7/0", " is in Glacier"),
+            restorePath("composed/7/1", " from Archive"),
+        };
+        for (const char* transport : {"coro", "curl", "brpc"}) {
+            for (const bool resent : {true, false}) {
+                for (const auto& request : requests) {
+                    for (const auto& fault : faults) {
+                        SCOPED_TRACE(std::string(transport) + (resent ? ", default retries, " : ", retry.count 1, ") +
+                                     request.name + " " + fault.name);
+                        ASSERT_TRUE(objectStore().reset());
+                        ASSERT_EQ(objectStore()
+                                      .request("POST", "/__control/buckets", std::string("[\"") + kBucket + "\"]")
+                                      .status,
+                                  200);
+                        blocks({{"data/composed/7/0", "Glacier", ""}, {"data/composed/7/1", "Archive", ""}});
+                        taskFiles({{"unarchiveCopy_errorManifest", "1|composed/7|2|3\n"}});
+                        writeConfig({{"http.impl", transport},
+                                     {"retry.count", resent ? "5" : "1"},
+                                     {"timeout.millisecond", "2500"}});
+                        ASSERT_TRUE(objectStore().addFault(std::string(R"({"method": ")") + request.method +
+                                                           R"(", "path_regex": ")" + request.pathRegex +
+                                                           R"(", "count": 1, )" + fault.action + "}"));
+                        const auto result = restoreBlocks();
+                        const std::regex sentPath(request.pathRegex);
+                        const auto journal = objectStore().journal();
+                        EXPECT_EQ(journal.withMethod(request.method)
+                                      .where([&](const auto& r) { return std::regex_search(r.path, sentPath); })
+                                      .size(),
+                                  resent ? 2u : 1u)
+                            << journal.describe();
+                        if (resent) {
+                            EXPECT_EQ(result.exit, 0) << result.out;
+                            EXPECT_EQ(result.lines(), clean) << result.out;
+                            EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/composed/7/1", 7}}));
+                            continue;
+                        }
+                        EXPECT_EQ(result.exit, 1) << result.out;
+                        auto lines = result.lines();
+                        for (auto& line : lines) {
+                            if (line.rfind(request.failedLine, 0) == 0) {
+                                EXPECT_NE(line.find(fault.said), std::string::npos) << line;
+                                line = "<failed>";
+                            }
+                        }
+                        EXPECT_EQ(lines, request.failedRun) << result.out;
+                        EXPECT_EQ(restores().size(), request.restoredAnyway ? 1u : 0u);
+                    }
+                }
+            }
+        }
+    }
+};
+
+TEST_F(WfsRestoreBlocksSliceWalkTest, EachRequestAnsweredAFailureOnceIsSentAgainOnEveryTransport) {
+    eachRequestFailedOnce({
+        {"503", R"("status": 503, "body": "<Error><Code>ServiceUnavailable</Code><Message>busy</Message></Error>")",
+         "ERROR_CODE : 6503"},
+        {"500", R"("status": 500, "body": "<Error><Code>InternalError</Code><Message>oops</Message></Error>")",
+         "ERROR_CODE : 6500"},
+        {"429", R"("status": 429, "body": "<Error><Code>SlowDown</Code><Message>slow down</Message></Error>")",
+         "ERROR_CODE : 50429"},
+    });
+}
+
+TEST_F(WfsRestoreBlocksSliceWalkTest, EachRequestPastItsTimeOutIsSentAgainOnEveryTransport) {
+    // Answered long after the request's time-out, and never served: a late request that took
+    // effect would reach the next case.
+    eachRequestFailedOnce({{"past its time-out", R"("delay": 8, "status": 503)", "did not answer in time"}});
 }
 
 // No queue at all is nothing to do; a queue that cannot be listed fails the run.
