@@ -80,6 +80,11 @@ void WdcMagicWriter::write(Ctx ctx, const char* data, int64_t length) { innerWri
 void WdcMagicWriter::flush(Ctx ctx) { innerWriter_->flush(ctx); }
 
 void WdcMagicWriter::directUpload(Ctx ctx, const char* data, int64_t length) {
+    // A failed writer reports its failure before anything else it would refuse.
+    if (innerWriter_->hasFailed()) {
+        ctx->setError(4115, "Writer has already failed");
+        return;
+    }
     // A direct upload completes an object at once: there would be no open upload to record.
     ctx->setError(4001, "Direct upload is not supported under a magic path");
     (void)data;
