@@ -3105,6 +3105,13 @@ STORE_CASE(AFailedMagicCommitLeavesNoUploadAndNoHolder, kObjectCalls | kServerCo
         auto again = store->createStoreHandleCtx(nullptr);
         writer->close(again, true);
         EXPECT_EQ(again->getStatus()->code, code) << again->getStatus()->toString();
+        // A stream whose commit failed stays failed.
+        auto later = store->createStoreHandleCtx(nullptr);
+        writer->write(later, "more", 4);
+        EXPECT_EQ(later->getStatus()->code, 4115) << later->getStatus()->toString();
+        auto flushed = store->createStoreHandleCtx(nullptr);
+        writer->flush(flushed);
+        EXPECT_EQ(flushed->getStatus()->code, 4115) << flushed->getStatus()->toString();
         EXPECT_EQ(this->server().journal().size(), sent) << "a second close sends nothing";
         this->server().reset();
     }
