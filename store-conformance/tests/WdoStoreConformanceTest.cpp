@@ -2777,6 +2777,96 @@ STORE_CASE_OF(ConversionForAppendTest, AFailedConversionForAppendLeavesTheFileAs
     }
 }
 
+// A stream whose write or flush failed stays failed, whichever writer stands behind it: every
+// later write, direct upload, flush and close fails with 4115 and sends nothing, so the file
+// holds what it held before the failure (what an earlier flush or append made of it, or
+// nothing) and never later bytes behind a gap. Each failure lasts through every attempt: a
+// server error at the default retry count (five of them) and with one attempt, on every
+// transport.
+STORE_CASE(AStreamThatFailedStaysFailed, kFileStreams | kObjectCalls | kServerControl) {
+    using Writer = std::shared_ptr<WdoWriter>;
+    using Step = std::function<void(const Writer&, const std::shared_ptr<WdoStoreHandleCtx>&)>;
+    const std::string part(1 << 20, 'p');  // one part at "blocklet.size.mb" 1
+    const auto write = [](const std::string& bytes) -> Step {
+        return [bytes](const Writer& w, const auto& ctx) { w->write(ctx, bytes.data(), int64_t(bytes.size())); };
+    };
+    const Step flush = [](const Writer& w, const auto& ctx) { w->flush(ctx); };
+    // The writer behind the stream: the multipart writer of a plain file, the magic-commit
+    // writer (its data goes to the file below the "__base" element), the flushable writer and
+    // the appendable writer (Kvy only).
+    enum Stream { kPlain, kMagic, kFlushable, kAppend };
+    struct Case {
+        const char* name;
+        Stream stream;
+        std::vector<Step> before;  // each succeeds
+        const char* method;        // the fault: every request of this method to the data's key
+        const char* query;         // with this query, or none
+        int status;
+        Step failing;
+        int64_t left;  // the size the file holds after the failure; -1: nothing in its folder
+    };
+    const auto steps = [](auto... each) { return std::vector<Step>{each...}; };
+    const Case cases[] = {
+        {"a plain stream whose upload cannot start", kPlain, steps(write("first|")), "POST", "uploads", 500,
+         write(part), -1},
+        {"a magic-path stream whose upload cannot start", kMagic, steps(write("first|")), "POST", "uploads", 500,
+         write(part), -1},
+        {"a flushable stream whose flush fails", kFlushable, steps(write("first|"), flush, write("second|")), "PUT", "",
+         500, flush, 6},
+        {"a flushable stream whose rebuild cannot read the file", kFlushable, steps(write("first|"), flush), "GET", "",
+         500, write("second|"), 6},
+        {"an append stream whose append meets server errors", kAppend, steps(write("first|")), "POST", "append", 500,
+         write("second|"), 6},
+        {"an append stream whose append is refused", kAppend, steps(write("first|")), "POST", "append", 400,
+         write("second|"), 6},
+    };
+    for (const auto& [transport, retries] : kHttpImplsAndRetries) {
+        auto store = TypeParam::makeStore({{"fs.wdo.http.impl", transport},
+                                           {"fs.wdo.retry.count", retries},
+                                           {"fs.wdo.magic.commit.enable", "true"},
+                                           {"fs.wdo.blocklet.size.mb", "1"}});
+        ASSERT_TRUE(store);
+        int n = 0;
+        for (const auto& c : cases) {
+            if (c.stream == kAppend && (TypeParam::kServes & kKvyOnlyCalls) == 0) continue;
+            SCOPED_TRACE(std::string(c.name) + ", " + transport + ", retry count " + retries);
+            const std::string folder = std::string("sf/") + transport + retries + "/" + std::to_string(n++) + "/";
+            const std::string key = folder + (c.stream == kMagic ? "__magic/job/task/__base/file" : "file");
+            const std::string dataKey = folder + "file";
+            std::map<std::string, std::string> keys;
+            if (c.stream == kFlushable) keys.emplace("WDO_CREATE_OPTS_IS_FLUSH_ENABLED", "true");
+            auto opened = this->openOn(store, "/" + key, c.stream == kAppend ? 0x4 | 0x2 | 0x1 : 0x2 | 0x1, keys);
+            ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
+            ASSERT_TRUE(opened.io && opened.io->writer);
+            const auto& writer = opened.io->writer;
+            for (const auto& step : c.before) {
+                auto ctx = store->createStoreHandleCtx(nullptr);
+                step(writer, ctx);
+                ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+            }
+            const std::string query = *c.query ? std::string("\\\\?") + c.query : std::string("$");
+            ASSERT_TRUE(this->server().addFault(std::string(R"({"method": ")") + c.method + R"(", "path_regex": ")" +
+                                                keyPattern(dataKey) + query + R"(", "status": )" +
+                                                std::to_string(c.status) + R"(, "count": -1})"));
+            auto failed = store->createStoreHandleCtx(nullptr);
+            c.failing(writer, failed);
+            ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+            ASSERT_FALSE(failed->isOk()) << "the fault fails the step";
+            EXPECT_NE(failed->getStatus()->code, 4115) << "the first failure is the failure itself";
+            const auto mark = this->server().journal().mark();
+            expectLatched(store, writer);
+            EXPECT_EQ(this->server().journal().after(mark).size(), 0u) << this->server().journal().describe();
+            std::map<std::string, int64_t> inFolder;
+            for (const auto& [name, size] : this->bucketOnServer()) {
+                if (name.starts_with(folder)) inFolder.emplace(name, size);
+            }
+            EXPECT_EQ(inFolder, c.left < 0 ? (std::map<std::string, int64_t>{})
+                                           : (std::map<std::string, int64_t>{{key, c.left}}));
+            EXPECT_EQ(this->openUploadsOnServer(), 0u);
+        }
+    }
+}
+
 // The put-back of a failed conversion never replaces an object another writer stored at
 // the key after the conversion's delete: that object stays, untagged by this writer, and the
 // failure says the old content was not put back and why. An append refused with no earlier
@@ -3015,6 +3105,13 @@ STORE_CASE(AFailedMagicCommitLeavesNoUploadAndNoHolder, kObjectCalls | kServerCo
         auto again = store->createStoreHandleCtx(nullptr);
         writer->close(again, true);
         EXPECT_EQ(again->getStatus()->code, code) << again->getStatus()->toString();
+        // A stream whose commit failed stays failed.
+        auto later = store->createStoreHandleCtx(nullptr);
+        writer->write(later, "more", 4);
+        EXPECT_EQ(later->getStatus()->code, 4115) << later->getStatus()->toString();
+        auto flushed = store->createStoreHandleCtx(nullptr);
+        writer->flush(flushed);
+        EXPECT_EQ(flushed->getStatus()->code, 4115) << flushed->getStatus()->toString();
         EXPECT_EQ(this->server().journal().size(), sent) << "a second close sends nothing";
         this->server().reset();
     }

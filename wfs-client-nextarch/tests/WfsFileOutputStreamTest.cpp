@@ -783,6 +783,86 @@ TEST_F(WfsFileOutputStreamTest, APutAnsweredWithAnErrorDocumentFailsTheCloseAndE
     }
 }
 
+// A stream whose append, flush or sync failed stays failed: every later append, flush, sync
+// and close reports that failure and sends nothing, so the file is never completed with the
+// failed bytes missing. Each failure lasts through every attempt, at the default retry count
+// and with one attempt, on every transport.
+TEST_F(WfsFileOutputStreamTest, AStreamWhoseWriteFailedStaysFailed) {
+    enum Step { kAppend, kFlush, kSync };
+    struct Case {
+        const char* name;
+        bool onObjects;     // the fault is the object store's, else the namespace service's
+        const char* fault;  // lasts until cleared
+        bool appendFirst;   // "first|" is appended before the failing step
+        Step failing;
+    } cases[] = {
+        {"the new block's addBlock", false, R"({"headers": {"x-kvy-hdfs-extend-field": "addBlock"}, "status": 500,
+                                              "count": -1})",
+         false, kAppend},
+        {"the block's put at a flush", true, R"({"method": "PUT", "path_regex": "tqrdata(/|%2F)[0-9]+$",
+                                               "status": 500, "count": -1})",
+         true, kFlush},
+        {"the fsync of a sync", false, R"({"headers": {"x-kvy-hdfs-extend-field": "fsyncFile"}, "status": 500,
+                                         "count": -1})",
+         true, kSync},
+    };
+    const auto run = [](const std::shared_ptr<WfsFileOutputStream>& stream, Step step, const Ctx& c) {
+        switch (step) {
+            case kAppend:
+                stream->append(c, "third|", 6);
+                break;
+            case kFlush:
+                stream->flush(c);
+                break;
+            case kSync:
+                stream->sync(c);
+                break;
+        }
+    };
+    int n = 0;
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        for (const char* retries : {"5", "1"}) {
+            start({{"http.impl", transport}, {"retry.count", retries}, {"retry.interval.millisecond", "10"}});
+            for (const auto& k : cases) {
+                SCOPED_TRACE(std::string(k.name) + ", " + transport + ", retry count " + retries);
+                const std::string path = "/stays-failed" + std::to_string(++n);
+                Ctx c;
+                auto stream = open(c, path, WfsFileOutputStream::kCreate);
+                ASSERT_TRUE(c->isOk()) << describe(c);
+                if (k.appendFirst) {
+                    stream->append(c, "first|", 6);
+                    ASSERT_TRUE(c->isOk()) << describe(c);
+                }
+                auto& side = k.onObjects ? objects() : emulator();
+                ASSERT_TRUE(side.addFault(k.fault));
+                run(stream, k.failing, c);
+                ASSERT_EQ(side.request("DELETE", "/__control/fault").status, 200);
+                ASSERT_FALSE(c->isOk()) << "the fault fails the step";
+                const std::string failure = describe(c);
+                // The lease renewer may speak to the service meanwhile: only the calls of the file's
+                // data are counted there.
+                const int written = sent("addBlock") + sent("fsyncFile") + sent("completeFile");
+                const auto objectsMark = objects().journal().mark();
+                for (Step later : {kAppend, kFlush, kSync}) {
+                    auto again = ctx();
+                    run(stream, later, again);
+                    EXPECT_EQ(describe(again), failure) << "step " << later;
+                }
+                auto closed = ctx();
+                stream->close(closed);
+                EXPECT_EQ(describe(closed), failure);
+                EXPECT_EQ(sent("addBlock") + sent("fsyncFile") + sent("completeFile"), written);
+                EXPECT_EQ(objects().journal().after(objectsMark).size(), 0u)
+                    << objects().journal().after(objectsMark).describe();
+                EXPECT_TRUE(underConstruction(path));
+                EXPECT_EQ(renewer().registered(), 0u);
+                EXPECT_EQ(pendingUploads(), 0u);
+                EXPECT_TRUE(tempFiles().empty());
+            }
+        }
+    }
+}
+
 // A failure recorded from outside stops the stream: every data operation and close report
 // that same failure, nothing is written and the file is not completed; clearing it lets the
 // stream go on.

@@ -39,11 +39,6 @@ constexpr std::string_view kContentTypeHeader = "content-type";
 
 std::string awText(const StringPtr& text) { return text ? *text : std::string("<null>"); }
 
-void awCopyStatus(const std::shared_ptr<WdoStoreHandleCtx>& to, const std::shared_ptr<WdcStoreHandleCtx>& from) {
-    auto message = from->getErrMsg();
-    to->setError(from->getStatus()->code, message ? message : std::make_shared<std::string>("<null>"));
-}
-
 }  // namespace
 
 WdcAppendableWriter::WdcAppendableWriter(std::shared_ptr<WdcObjectHttpOptions> options,
@@ -405,9 +400,11 @@ void WdcAppendableWriter::write(Ctx ctx, const char* data, int64_t length) {
             latch(ctx, callCtx, putBack(*content, false, mayHaveLanded ? body : std::string_view()));
             return;
         }
+        // Whatever the failure, the writer stays failed: a later append at the same position
+        // would succeed and leave the object without these bytes behind a success.
         const auto refusal = wdcReadRefusal(*callCtx, call.mayHaveStoredBefore());
         if (refusal == WdcWriteRefusal::NothingStored || refusal == WdcWriteRefusal::KeyTaken) {
-            awCopyStatus(ctx, callCtx);
+            latch(ctx, callCtx, "");
             return;
         }
         // A send that may have been stored (its answer lost, a server error, a refusal of a
@@ -416,7 +413,7 @@ void WdcAppendableWriter::write(Ctx ctx, const char* data, int64_t length) {
         std::string why;
         if (!appendShownAtKey(body, why)) {
             if (why.empty()) {
-                awCopyStatus(ctx, callCtx);
+                latch(ctx, callCtx, "");
             } else {
                 failed_ = true;
                 const auto message = callCtx->getErrMsg();

@@ -21,10 +21,11 @@ enum class WdcWriteRefusal;
 // the content followed by the new bytes appended at 0. A conversion that fails after the
 // delete puts the old object back as it was (its bytes, storage class, content type, user
 // metadata and tags), but never over an object another writer stored at the key meanwhile
-// (the failure then says so), and the writer stays failed:
-// every later call, close included, reports it. A CRC-64 mismatch latches the writer too
-// (the store holds an append the writer cannot vouch for). A direct upload is appended like
-// a write. One thread at a time.
+// (the failure then says so). A failed append or conversion latches the writer, and so does
+// a CRC-64 mismatch (the store holds an append the writer cannot vouch for): every later
+// write, flush and close reports it (4115), so no later append succeeds behind bytes the
+// object lacks. A write refused for its arguments sends nothing and latches nothing. A direct upload is appended like a
+// write. One thread at a time.
 class WdcAppendableWriter : public WdcAbstractWriter {
 public:
     WdcAppendableWriter(std::shared_ptr<WdcObjectHttpOptions> options, std::shared_ptr<WdcStoreConfig> config,
@@ -76,7 +77,7 @@ private:
     std::string notPutBack(const std::string& why);
     // Puts the old tags back after the content; `done`, or what failed.
     std::string tagsBack(const std::string& done);
-    // Keeps the failure of a conversion for every later call and sets it on ctx.
+    // Keeps a failure for every later call and sets it on ctx.
     void latch(const Ctx& ctx, const std::shared_ptr<WdcStoreHandleCtx>& cause, const std::string& aftermath);
     // Sets the kept failure on ctx; whether there was one.
     bool reportFailure(const Ctx& ctx) const;

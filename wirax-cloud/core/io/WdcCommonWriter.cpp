@@ -326,7 +326,11 @@ void WdcCommonWriter::tryToInitUploadId(const Ctx& ctx) {
     uploadId_ = call.getResponse()->getUploadId();
 }
 
-void WdcCommonWriter::flush(Ctx /*ctx*/) {}
+// Nothing is made durable before close; a failed writer says so, so that no caller takes the
+// flush for a sound stream.
+void WdcCommonWriter::flush(Ctx ctx) {
+    if (failed_) ctx->setError(4115, kWriterAlreadyFailed);
+}
 
 void WdcCommonWriter::directUpload(Ctx ctx, const char* data, int64_t len) {
     if (!acceptsData(ctx, data, len, "upload")) return;

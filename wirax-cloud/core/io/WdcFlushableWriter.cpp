@@ -159,12 +159,13 @@ void WdcFlushableWriter::flush(Ctx ctx) {
 void WdcFlushableWriter::close(Ctx ctx, bool /*completeFile*/) { flush(std::move(ctx)); }
 
 void WdcFlushableWriter::directUpload(Ctx ctx, const char* data, int64_t n) {
-    if (committed_) {
-        ctx->setError(4001, "Flush not supported");
-        return;
-    }
+    // A failed writer reports its failure before anything else it would refuse.
     if (failed_) {
         ctx->setError(4115, "Writer has already failed");
+        return;
+    }
+    if (committed_) {
+        ctx->setError(4001, "Flush not supported");
         return;
     }
     innerWriter_->directUpload(ctx, data, n);

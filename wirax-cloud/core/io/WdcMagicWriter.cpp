@@ -75,15 +75,26 @@ void WdcMagicWriter::genMagicPath(const Ctx& ctx) {
     LOG(WARNING) << "uri decode failed: " << mwShown(realPath_);
 }
 
-void WdcMagicWriter::write(Ctx ctx, const char* data, int64_t length) { innerWriter_->write(ctx, data, length); }
+// A writer whose data or commit failed reports that before anything else it would say: no
+// later call may look like a sound stream.
+bool WdcMagicWriter::reportFailure(const Ctx& ctx) const {
+    if (!innerWriter_->hasFailed() && closeCode_ == 0) return false;
+    ctx->setError(4115, "Writer has already failed");
+    return true;
+}
 
-void WdcMagicWriter::flush(Ctx ctx) { innerWriter_->flush(ctx); }
+void WdcMagicWriter::write(Ctx ctx, const char* data, int64_t length) {
+    if (!reportFailure(ctx)) innerWriter_->write(ctx, data, length);
+}
 
-void WdcMagicWriter::directUpload(Ctx ctx, const char* data, int64_t length) {
+void WdcMagicWriter::flush(Ctx ctx) {
+    if (!reportFailure(ctx)) innerWriter_->flush(ctx);
+}
+
+void WdcMagicWriter::directUpload(Ctx ctx, const char* /*data*/, int64_t /*length*/) {
+    if (reportFailure(ctx)) return;
     // A direct upload completes an object at once: there would be no open upload to record.
     ctx->setError(4001, "Direct upload is not supported under a magic path");
-    (void)data;
-    (void)length;
 }
 
 void WdcMagicWriter::close(Ctx ctx, bool /*completeFile*/) {

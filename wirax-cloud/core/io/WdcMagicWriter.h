@@ -17,7 +17,8 @@ class WdcStoreConfig;
 // path + ".pending". With the in-memory tracker the record is kept in the finalize reply
 // instead. When the record cannot be made or written, the upload is aborted and a holder
 // written without its record removed: no upload is left that nobody knows of. A second
-// close reports the first one's outcome. One thread at a time.
+// close reports the first one's outcome; once the data or the commit failed, every write,
+// direct upload and flush fails with 4115. One thread at a time.
 class WdcMagicWriter : public WdcAbstractWriter {
 public:
     WdcMagicWriter(std::shared_ptr<WdcObjectHttpOptions> options, std::shared_ptr<WdcStoreConfig> config,
@@ -43,6 +44,8 @@ private:
     // One PutObject of `length` bytes at `path`, with the file meta info when given.
     void magicCommitPath(const Ctx& ctx, const StringPtr& path, const char* data, int64_t length, int64_t holderLength);
     bool inMemoryTracker() const;
+    // Sets 4115 on ctx when the data or the commit failed; whether it did.
+    bool reportFailure(const Ctx& ctx) const;
     // Deletes the object at path; a failure is only logged.
     void removeObject(const StringPtr& path);
 

@@ -20,7 +20,8 @@ class WdoGetFinalizeReplyResult;
 // upload task group. Close completes the upload, or sends an object that fitted into one
 // part with a single PUT; a non-completing close uploads every part and leaves the upload
 // open for a committer. The first failure latches, aborts an open upload and removes the
-// staging file; a repeated close gives the first close's outcome again.
+// staging file: every later write, direct upload, flush and close fails with 4115, except
+// that a repeated close gives the first close's outcome again.
 //
 // URLs in messages, logs and the finalize reply carry no user info. One thread at a time.
 class WdcCommonWriter : public WdcAbstractWriter {
@@ -49,6 +50,8 @@ public:
     int64_t getBlockletSize() const { return blockletSize_; }
     const StringPtr& getUploadId() const { return uploadId_; }
     uint64_t getCrc64() const { return crc64_; }
+    // Whether a failure has latched.
+    bool hasFailed() const { return failed_; }
     const std::shared_ptr<WdcObjectHttpOptions>& getOptions() const { return options_; }
     const std::shared_ptr<WdcStoreConfig>& getConfig() const { return config_; }
     // The current staging file, if one is open.
