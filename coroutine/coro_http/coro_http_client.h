@@ -175,6 +175,11 @@ public:
                    SSL_R_CERTIFICATE_VERIFY_FAILED;
     }
 
+    // Why the proxy would not open the latest connect's tunnel, naming the proxy and its
+    // status ("the proxy h:p refused the tunnel with HTTP 407"); empty when it did, or when
+    // no tunnel was asked for. The connect itself failed with connection_refused.
+    const std::string& tunnel_refusal() const { return tunnel_refusal_; }
+
     // Bytes of the peer's answer received since the current request started writing.
     std::size_t response_bytes() const { return received_bytes_; }
 
@@ -1640,6 +1645,7 @@ private:
 
     // Opens a tunnel through the proxy to the URL's host and port.
     fluxcoro::coro::Lazy<std::error_code> open_tunnel(const uri_t& uri) {
+        tunnel_refusal_.clear();
         std::string authority = std::string(uri.host) + ":" + uri.get_port();
         std::string req =
             "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n" + proxy_authorization_lines() + "\r\n";
@@ -1677,6 +1683,9 @@ private:
             co_return std::make_error_code(std::errc::protocol_error);
         }
         if (status_kind_of(p.status()) != status_kind::success) {
+            // The status is the proxy's: the request never reached its service.
+            tunnel_refusal_ = "the proxy " + proxy_host_ + ":" + proxy_port_ + " refused the tunnel with HTTP " +
+                              std::to_string(p.status());
             co_return std::make_error_code(std::errc::connection_refused);
         }
         co_return std::error_code{};
@@ -1850,6 +1859,7 @@ private:
     std::string proxy_request_uri_;
     bool proxy_absolute_form_ = false;
     bool tunnel_setup_ = false;
+    std::string tunnel_refusal_;
     std::string proxy_host_;
     std::string proxy_port_;
     std::string proxy_user_;

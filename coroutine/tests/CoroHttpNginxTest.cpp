@@ -321,13 +321,19 @@ TEST_F(CoroHttpNginx, ATunnelSkipsInterimAnswersBeforeItsOwn) {
         const char* name;
         std::vector<std::string> answers;
         bool opens;
+        std::string refusal;  // the proxy's status when it refuses
     };
     const Case cases[] = {
-        {"100 in its own write", {kContinue, kTunnelEstablished}, true},
-        {"100 and 103 in the final answer's write", {kContinue + kHints + kTunnelEstablished}, true},
-        {"103 twice, then the final answer", {kHints, kHints, kTunnelEstablished}, true},
-        {"101 is final", {"HTTP/1.1 101 Switching Protocols\r\n\r\n"}, false},
-        {"100, then a refusal", {kContinue, "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n"}, false},
+        {"100 in its own write", {kContinue, kTunnelEstablished}, true, ""},
+        {"100 and 103 in the final answer's write", {kContinue + kHints + kTunnelEstablished}, true, ""},
+        {"103 twice, then the final answer", {kHints, kHints, kTunnelEstablished}, true, ""},
+        {"101 is final", {"HTTP/1.1 101 Switching Protocols\r\n\r\n"}, false, "101"},
+        {"100, then a refusal", {kContinue, "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n"}, false, "407"},
+        {"a refusal of the proxy's own", {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"}, false, "403"},
+        {"a proxy that cannot reach the service",
+         {"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n"},
+         false,
+         "502"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,9 +348,13 @@ TEST_F(CoroHttpNginx, ATunnelSkipsInterimAnswersBeforeItsOwn) {
             EXPECT_FALSE(r.net_error) << r.net_error.message();
             EXPECT_EQ(200, r.status);
             EXPECT_EQ(small_, r.body);
+            EXPECT_EQ(client->tunnel_refusal(), "");
         } else {
             EXPECT_TRUE(r.net_error);
             EXPECT_EQ(404, r.status);
+            // The refusal is the proxy's, named with its status.
+            EXPECT_EQ(client->tunnel_refusal(), "the proxy 127.0.0.1:" + std::to_string(proxy.port()) +
+                                                    " refused the tunnel with HTTP " + c.refusal);
         }
         client->close();
         client.reset();

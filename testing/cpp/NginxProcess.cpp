@@ -61,8 +61,8 @@ int NginxProcess::freePort() {
     return port;
 }
 
-NginxProcess::NginxProcess(std::string serverBlock, bool tls, std::string httpBlock)
-    : serverBlock_(std::move(serverBlock)), tls_(tls), httpBlock_(std::move(httpBlock)) {
+NginxProcess::NginxProcess(std::string serverBlock, bool tls, std::string httpBlock, bool http2)
+    : serverBlock_(std::move(serverBlock)), tls_(tls), httpBlock_(std::move(httpBlock)), http2_(http2) {
     std::string pattern = (std::filesystem::temp_directory_path() / "wirax-nginx-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         setupError_ = "cannot make a temporary directory";
@@ -104,8 +104,8 @@ void NginxProcess::writeConfig(const std::string& path) const {
         << nginxReplaceAll(httpBlock_, "@DIR@", dir_) << "\n"
         << "  server {\n    listen 127.0.0.1:" << port_ << ";\n";
     if (tls_) {
-        out << "    listen 127.0.0.1:" << tlsPort_ << " ssl;\n"
-            << "    ssl_certificate " << dir_ << "/server.pem;\n    ssl_certificate_key " << dir_ << "/server.key;\n";
+        out << "    listen 127.0.0.1:" << tlsPort_ << (http2_ ? " ssl http2;\n" : " ssl;\n") << "    ssl_certificate "
+            << dir_ << "/server.pem;\n    ssl_certificate_key " << dir_ << "/server.key;\n";
     }
     out << "    root " << root_ << ";\n" << nginxReplaceAll(serverBlock_, "@ROOT@", root_) << "\n  }\n}\n";
 }

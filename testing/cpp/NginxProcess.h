@@ -15,11 +15,12 @@ namespace wirax::testing {
 // stands for the document root (root() below), which is also the server's default root.
 // With tls, the server also listens with TLS on tlsPort(), with a certificate for
 // "localhost" only, signed by a CA made for this server (caFile()).
+// With http2 as well, the TLS port offers HTTP/2 by ALPN besides HTTP/1.1.
 // httpBlock is text for the "http { ... }" context before the server (a cache path, a
 // request-rate zone); "@DIR@" in it stands for the server's own temporary directory.
 class NginxProcess {
 public:
-    explicit NginxProcess(std::string serverBlock, bool tls = false, std::string httpBlock = "");
+    explicit NginxProcess(std::string serverBlock, bool tls = false, std::string httpBlock = "", bool http2 = false);
     ~NginxProcess();
 
     NginxProcess(const NginxProcess&) = delete;
@@ -53,6 +54,7 @@ private:
     std::string serverBlock_;
     bool tls_;
     std::string httpBlock_;
+    bool http2_;
     std::string dir_;
     std::string root_;
     std::string setupError_;

@@ -31,7 +31,9 @@ inject faults and to read what the emulator received:
                            sends those fields after the answer's own, a name the answer
                            already has a second time (a CRC-64 given twice). "etag_form":
                            "unquoted" or "upper" sends the answer's ETag without its quotes,
-                           or quoted with its digits in capitals.
+                           or quoted with its digits in capitals. "chunked": true sends the
+                           served answer's body in chunks of up to 7 bytes, with no
+                           Content-Length (with "serve_first" or alone).
   DELETE /__control/fault  remove every fault rule (journal and state stay): a test reads
                            back what a change left once its faults have done their work
   POST /__control/reset    remove every fault rule, clear the request journal, reset_state()
@@ -279,6 +281,7 @@ class FaultRule:
         self.omit_headers = {str(name).lower() for name in spec.get("omit_headers") or ()}
         self.add_headers = [(str(name), str(value)) for name, value in spec.get("add_headers") or ()]
         self.etag_form = spec.get("etag_form")
+        self.chunked = bool(spec.get("chunked", False))
         if self.etag_form not in (None, "unquoted", "upper"):
             raise ValueError("etag_form must be \"unquoted\" or \"upper\"")
         self.raw = spec.get("raw")
@@ -515,6 +518,12 @@ class EmulatorHandler(BaseHTTPRequestHandler):
                 if name.lower() == "etag":
                     bare = value.strip('"')
                     headers[name] = bare if rule.etag_form == "unquoted" else '"%s"' % bare.upper()
+        body = response.body if not head_only else b""
+        if rule is not None and rule.chunked and not head_only and self.request_version == "HTTP/1.1":
+            headers = {name: value for name, value in headers.items() if name.lower() != "content-length"}
+            headers["Transfer-Encoding"] = "chunked"
+            pieces = [body[i:i + 7] for i in range(0, len(body), 7)]
+            body = b"".join(b"%x\r\n%s\r\n" % (len(piece), piece) for piece in pieces) + b"0\r\n\r\n"
         if self.request_version != "HTTP/0.9":
             head = self._head(response.status, headers, rule.add_headers if rule is not None else ())
         else:
@@ -527,7 +536,6 @@ class EmulatorHandler(BaseHTTPRequestHandler):
             head = b"".join(self._headers_buffer)
             self._headers_buffer = []
         # The head is sent with the body in one call: one system call per answer, not two.
-        body = response.body if not head_only else b""
         if not body:
             self.wfile.write(head)
         elif len(body) <= SMALL_BODY or isinstance(self.connection, ssl.SSLSocket):

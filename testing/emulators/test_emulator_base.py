@@ -64,6 +64,17 @@ class SwitchboardTest(EmulatorTestCase):
             reply.read()
         conn.close()
 
+    def test_a_chunked_answer_carries_its_body_in_chunks_without_a_length(self):
+        framed = self.call("GET", "/c")
+        self.fault(path="/c", chunked=True)
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        conn.request("GET", "/c")
+        reply = conn.getresponse()
+        self.assertEqual(reply.getheader("Transfer-Encoding"), "chunked")
+        self.assertIsNone(reply.getheader("Content-Length"))
+        self.assertEqual(reply.read(), framed.body)
+        conn.close()
+
     def test_reset_after_the_answer_and_before_it(self):
         self.fault(path="/after", status=200, body="ok", reset=True)
         status, _, body = self.call("GET", "/after")

@@ -495,4 +495,82 @@ INSTANTIATE_TEST_SUITE_P(Transports, WdoHttpTransportBehaviourTest,
                                            TransportParam{WDO_HTTP_LIB_CURL, Server::EMULATOR_TLS, "curl"}),
                          transportParamName);
 
+// An https service that offers HTTP/2 besides HTTP/1.1 (as many gateways do) is spoken to in
+// HTTP/1.1 on every transport: GET and HEAD give the file's bytes and fields.
+class WdoHttpHttp2OfferedTest : public ::testing::TestWithParam<WdoHttpLibType> {
+protected:
+    static void SetUpTestSuite() {
+        nginx_ = new NginxProcess("location /data/ { }", true, "", true);
+        error_ = nginx_->start();
+        if (error_.empty()) {
+            std::filesystem::create_directories(nginx_->root() + "/data");
+            std::ofstream(nginx_->root() + "/data/blob") << transportBlob();
+        }
+    }
+    static void TearDownTestSuite() {
+        delete nginx_;
+        nginx_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(error_.empty()) << error_;
+        setenv("SSL_CERT_FILE", nginx_->caFile().c_str(), 1);  // the default transport's trust
+    }
+    void TearDown() override { unsetenv("SSL_CERT_FILE"); }
+
+    static inline NginxProcess* nginx_ = nullptr;
+    static inline std::string error_;
+};
+
+TEST_P(WdoHttpHttp2OfferedTest, GetAndHeadAreAnsweredInHttp11) {
+    auto options = std::make_shared<WdoHttpClientOptions>();
+    options->setHttpLib(GetParam());
+    options->setRetryCount(1);
+    options->setTimeout(5000);
+    options->setEnableHttps(true);  // the channel transport hands https to curl
+    options->setString("https.ca.file", nginx_->caFile());
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto c = WdoHttpClient::create(ctx, options);
+    ASSERT_TRUE(ctx->isOk());
+    const std::string blob = transportBlob();
+    const std::string url = nginx_->tlsUrl("/data/blob");
+
+    for (const bool intoBuffer : {false, true}) {
+        SCOPED_TRACE(intoBuffer ? "a GET into a buffer" : "a GET into memory");
+        auto get = std::make_shared<WdoHttpRequest>();
+        get->setUrl(std::make_shared<std::string>(url));
+        get->setMethod(GET);
+        std::string buffer(blob.size(), '#');
+        if (intoBuffer) {
+            get->setRespBodyView(std::span<char>(buffer.data(), buffer.size()));
+        }
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(get, response);
+        ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+        EXPECT_EQ(std::string(response->getBodyView().data(), response->getBodyView().size()), blob);
+        if (intoBuffer) {
+            EXPECT_EQ(buffer, blob);
+        }
+        ASSERT_TRUE(response->getHeader("ETag"));
+    }
+
+    auto head = std::make_shared<WdoHttpRequest>();
+    head->setUrl(std::make_shared<std::string>(url));
+    head->setMethod(HEAD);
+    auto response = std::make_shared<WdoHttpResponse>();
+    c->sendRequest(head, response);
+    ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+    ASSERT_TRUE(response->getHeader("Content-Length"));
+    EXPECT_EQ(*response->getHeader("Content-Length"), std::to_string(blob.size()));
+    ASSERT_TRUE(response->getHeader("ETag"));
+    EXPECT_FALSE(response->getHeader("ETag")->empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, WdoHttpHttp2OfferedTest,
+                         ::testing::Values(WDO_HTTP_LIB_CURL, WDO_HTTP_LIB_BRPC, WDO_HTTP_LIB_CORO),
+                         [](const ::testing::TestParamInfo<WdoHttpLibType>& info) -> std::string {
+                             return info.param == WDO_HTTP_LIB_CURL   ? "curl"
+                                    : info.param == WDO_HTTP_LIB_BRPC ? "brpc"
+                                                                      : "coro";
+                         });
+
 }  // namespace

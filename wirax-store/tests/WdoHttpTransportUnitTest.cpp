@@ -1572,6 +1572,43 @@ TEST_P(WdoHttpFramingTest, ABodyPastTheCallersBufferFailsTheRead) {
     }
 }
 
+// A body that ends, as its framing says, before it fills the caller's buffer fails the read
+// as a body of another length than asked for, on every transport: the buffer's rest was never
+// sent. The whole body stays on its connection, which is kept.
+TEST_P(WdoHttpFramingTest, ABodyShorterThanTheCallersBufferFailsTheRead) {
+    using wirax::testing::ScriptedHttpPeer;
+    const struct {
+        std::string name;
+        std::string answer;  // the head's framing fields and the body
+    } cases[] = {
+        {"a length short of the buffer", "Content-Length: 12\r\n\r\n0123456789ab"},
+        {"chunks short of the buffer", "Transfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n6\r\n6789ab\r\n0\r\n\r\n"},
+        {"an empty body", "Content-Length: 0\r\n\r\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string answer = "HTTP/1.1 200 OK\r\n" + k.answer;
+        ScriptedHttpPeer peer([&](int n) {
+            return ScriptedHttpPeer::Writes{
+                {n == 0 ? answer : ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+        });
+        auto c = client();
+        std::string buffer(4096, '#');
+        auto into = request(peer.endpoint(), "/object", GET);
+        into->setRespBodyView(std::span<char>(buffer.data(), buffer.size()));
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(into, response);
+        EXPECT_FALSE(response->isOk()) << "a body view of " << response->getBodyView().size() << " bytes";
+        EXPECT_EQ(response->getStatus()->code, WdoCode::HttpBodySizeMismatch) << response->getStatus()->toString();
+        EXPECT_NE(response->getStatus()->toString().find("client expected size:4096"), std::string::npos)
+            << response->getStatus()->toString();
+        auto next = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(request(peer.endpoint(), "/next", GET), next);
+        EXPECT_TRUE(next->isOk()) << next->getStatus()->toString();
+        EXPECT_EQ(next->getBody() ? *next->getBody() : std::string(), "answer-1");
+    }
+}
+
 // Every transport reads a chunk's size line alike: hexadecimal digits in either case, with
 // leading zeros, then extensions of a token name and a token or quoted value. Any other form
 // is a body that cannot be read, on every transport, and its connection is not kept.

@@ -260,6 +260,17 @@ bool requestSent(const CurlLibrary* curl, CURL* handle) {
     return curl->easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &size) == CURLE_OK && size > 0;
 }
 
+// The proxy a transfer went through, as it was reached ("address:port").
+std::string proxyOf(const CurlLibrary* curl, CURL* handle) {
+    char* ip = nullptr;
+    long port = 0;
+    curl->easy_getinfo(handle, CURLINFO_PRIMARY_IP, &ip);
+    curl->easy_getinfo(handle, CURLINFO_PRIMARY_PORT, &port);
+    const std::string address = ip != nullptr && *ip != '\0' ? std::string(ip) : std::string("(unknown)");
+    const bool v6 = address.find(':') != std::string::npos;
+    return (v6 ? "[" + address + "]" : address) + ":" + std::to_string(port);
+}
+
 std::string curlStatusMessage(int httpCode, const std::string& body, int& status) {
     auto [code, message] = WdoHttpErrorMapping::answerError(httpCode, body);
     status = code;
@@ -451,6 +462,13 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     // The path goes out as it was signed: libcurl would otherwise remove "." and ".."
     // segments of an object key and send the request for another key.
     curl->easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
+    // Only HTTP/1.1 is asked for: libcurl would otherwise offer HTTP/2 to an https service,
+    // whose answers the head reading here does not read.
+    curl->easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // Through a proxy (https_proxy), a new connection to an https service starts with a
+    // CONNECT tunnel: the proxy's answer to it is the proxy's, never the request's, so its
+    // head and body stay out of the callbacks. A refused tunnel is told by its own code.
+    curl->easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // The body goes with its length (Content-Length) unless the request asks for chunks or
     // the length of a file body is not known.
     const bool withLength = !request->isChunkedUpload() && state.uploadLength >= 0;
@@ -516,15 +534,36 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         result = CURLE_PARTIAL_FILE;  // the handle goes, with its connection
     }
 
+    long tunnelCode = 0;
+    curl->easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &tunnelCode);
+
     if (result == CURLE_OK && !state.chunksRefused &&
         marlode::status_kind_of(static_cast<int>(httpCode)) == marlode::status_kind::success) {
+        const std::span<char> target = request->getRespBodyView();
+        if (!target.empty() && static_cast<uint64_t>(state.received) != target.size()) {
+            // The body ended, as its framing said, before it filled the caller's buffer: what
+            // the buffer holds past the body was never sent.
+            response->setBody(std::make_shared<std::string>(target.data(), static_cast<size_t>(state.received)));
+            response->setStatus(WdoCode::HttpBodySizeMismatch,
+                                std::make_shared<std::string>(
+                                    " ERROR_CODE : 3009. client expected size:" + std::to_string(target.size()) +
+                                    ", got size:" + std::to_string(state.received)));
+            VLOG(99) << "Failed to send request to " << loggedUrl << ", a body shorter than the caller's buffer";
+            return;
+        }
         response->getBody();
         VLOG(99) << "Successful send request to " << loggedUrl;
         return;
     }
     int status = WdoCode::HttpFailure;
     std::string message;
-    if (state.unreadableHead != marlode::head_fault::none) {
+    if (result != CURLE_OK && tunnelCode != 0 &&
+        marlode::status_kind_of(static_cast<int>(tunnelCode)) != marlode::status_kind::success) {
+        // The proxy refused the tunnel: its status is the proxy's, and the service was never
+        // reached. It fails as a connection that could not be made, whatever the status.
+        message = std::string(curl->easy_strerror(CURLE_COULDNT_CONNECT)) + ": the proxy " + proxyOf(curl, handle) +
+                  " refused the tunnel with HTTP " + std::to_string(tunnelCode);
+    } else if (state.unreadableHead != marlode::head_fault::none) {
         // The aborted transfer leaves the handle for a fresh one, which closes the connection.
         status = WdoCode::HttpFailure;
         message = marlode::unreadable_answer_text(state.unreadableHead) +

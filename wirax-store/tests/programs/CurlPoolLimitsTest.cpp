@@ -224,7 +224,9 @@ TEST(CurlPoolLimitsTest, TheWaitForAHandleAndTheTransferShareOneTimeOut) {
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         }
-        return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("r" + std::to_string(n))}};
+        std::string body = "r";
+        body += std::to_string(n);
+        return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer(body)}};
     });
     auto client = curlClient(1, 1);
     auto heldResponse = std::make_shared<WdoHttpResponse>();
