@@ -7,16 +7,21 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -59,6 +64,49 @@ inline uid_t limitedUser() {
     return nobody != nullptr ? nobody->pw_uid : 65534;
 }
 
+// Where a run's standard output goes when it is not collected (see runWiraxfsckWritingTo).
+enum class OutputTo {
+    kDevFull,     // /dev/full: every write fails with "No space left on device"
+    kFullDisk,    // a file on a small file system that has no room left
+    kClosedPipe,  // a pipe whose reader has gone before the program starts
+};
+
+namespace detail {
+
+inline bool writeWhole(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+}
+
+// In the forked child: a tmpfs of 64 KiB on `dir`, seen by this process only (a user and a
+// mount namespace of its own, so no root is needed), filled to its last block, and a file on
+// it as standard output.
+inline bool fullDiskAsOutput(const std::string& dir) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    if (!writeWhole("/proc/self/setgroups", "deny") ||
+        !writeWhole("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+        !writeWhole("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
+        return false;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    if (::mount("wiraxfsck-full", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) return false;
+    const int report = ::open((dir + "/report").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int filler = ::open((dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (report < 0 || filler < 0) return false;
+    const std::string block(4096, 'x');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    if (errno != ENOSPC || ::write(filler, "x", 1) >= 0) return false;
+    return ::dup2(report, STDOUT_FILENO) >= 0;
+}
+
+}  // namespace detail
+
 // Runs the program with `words` after argv[0] and the extra environment `env`, and collects
 // its standard output and exit status (-1 when it did not exit normally). With a limit, a
 // program still running after that many seconds is ended by SIGALRM (exit -1). With an
@@ -66,9 +114,12 @@ inline uid_t limitedUser() {
 // process limit (the threads of every process of its user), a thread beyond it fails to
 // start; RLIM_INFINITY sets none but runs as a limited run does. As root a run with a process
 // limit is that of limitedUser(), which must be able to use the run's files.
+// `output`, when given, runs in the child in place of sending standard output to the
+// collecting pipe; the child exits 125 when it fails.
 inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
                                const std::map<std::string, std::string>& env = {}, const char* argv0 = WIRAXFSCK_BINARY,
-                               unsigned limitSeconds = 0, rlim_t addressSpaceBytes = 0, rlim_t processLimit = 0) {
+                               unsigned limitSeconds = 0, rlim_t addressSpaceBytes = 0, rlim_t processLimit = 0,
+                               const std::function<bool()>& output = {}) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
     // Standard error goes to a file, read once the program has ended: two pipes read one
@@ -90,7 +141,7 @@ inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
 #endif
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
+        if (output ? !output() : ::dup2(pipeFds[1], STDOUT_FILENO) < 0) _exit(125);
         ::dup2(::fileno(errFile), STDERR_FILENO);
         for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
         if (limitSeconds > 0) ::alarm(limitSeconds);  // kept across execv
@@ -129,6 +180,37 @@ inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
         run.err.append(buffer, static_cast<size_t>(n));
     }
     std::fclose(errFile);
+    return run;
+}
+
+// Runs the program as runWiraxfsck does, its standard output on `where` (ProgramRun::out
+// stays empty): /dev/full; a file on a tmpfs of 64 KiB mounted on `emptyDir` for this run
+// alone and full before it starts; or a pipe whose reading end was closed before it started.
+// The program starts with SIGPIPE at its default, as a shell starts it.
+inline ProgramRun runWiraxfsckWritingTo(OutputTo where, const std::vector<std::string>& words,
+                                        const std::map<std::string, std::string>& env,
+                                        const std::filesystem::path& emptyDir = {}) {
+    int closedPipe[2] = {-1, -1};
+    if (where == OutputTo::kClosedPipe) {
+        if (::pipe2(closedPipe, O_CLOEXEC) != 0) return {};
+        ::close(closedPipe[0]);
+    }
+    const std::string dir = emptyDir.string();
+    auto run = runWiraxfsck(words, env, WIRAXFSCK_BINARY, 0, 0, 0, [&] {
+        ::signal(SIGPIPE, SIG_DFL);
+        switch (where) {
+            case OutputTo::kDevFull: {
+                const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+                return fd >= 0 && ::dup2(fd, STDOUT_FILENO) >= 0;
+            }
+            case OutputTo::kFullDisk:
+                return detail::fullDiskAsOutput(dir);
+            case OutputTo::kClosedPipe:
+                return ::dup2(closedPipe[1], STDOUT_FILENO) >= 0;
+        }
+        return false;
+    });
+    if (closedPipe[1] >= 0) ::close(closedPipe[1]);
     return run;
 }
 
