@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -244,8 +245,11 @@ protected:
                       .status,
                   200);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        configDir_ =
-            std::filesystem::temp_directory_path() / ("wiraxfsck-" + std::to_string(::getpid()) + "-" + info->name());
+        // One folder directly in the temporary directory, which TearDown removes whole: the
+        // name of a case of a parameterised test holds a '/' before its parameter's name.
+        std::string name = info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        configDir_ = std::filesystem::temp_directory_path() / ("wiraxfsck-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::create_directories(configDir_ / "logs");
         writeConfig({});
     }
