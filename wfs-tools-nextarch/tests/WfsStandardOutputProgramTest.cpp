@@ -169,6 +169,26 @@ TEST_F(WfsStandardOutputProgramTest, RestoreBlocksStopsAtTheFirstLineItCannotWri
     EXPECT_LE(restoresAsked(), WfsRestoreBlocksCommand::kLinesHeld);
 }
 
+// -restoreBlock of a directory ends its walk the same way: the archived objects listed after
+// the line that could not be written are not restored.
+TEST_F(WfsStandardOutputProgramTest, RestoreBlockStopsAtTheFirstLineItCannotWrite) {
+    std::string listed = R"([{"key": "data/.tqrdata/88/a", "size": 3, "storage_class": "Standard"})";
+    for (char slice = 'b'; slice <= 'u'; ++slice) {
+        listed +=
+            std::string(R"(, {"key": "data/.tqrdata/88/)") + slice + R"(", "size": 3, "storage_class": "Archive"})";
+    }
+    objects(listed + "]");
+    const std::vector<std::string> words{"-restoreBlock", "-tqrUri", rootUri(), "-block", "data/.tqrdata/88"};
+    const auto lost = runTo(OutputTo::kDevFull, words);
+    EXPECT_EQ(lost.exit, 1);
+    EXPECT_EQ(lost.err, kLost);
+    EXPECT_EQ(restoresAsked(), 0u);
+    // Through a pipe, every archived object is restored.
+    const auto collected = run(words);
+    EXPECT_EQ(collected.exit, 0) << collected.out;
+    EXPECT_EQ(restoresAsked(), 20u);
+}
+
 // A reader that left ends nothing: each run ends as with its reader there, and says nothing.
 TEST_F(WfsStandardOutputProgramTest, AClosedPipeEndsTheRunAsItAlwaysHas) {
     for (const auto& command : commands()) {
