@@ -7,9 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,36 +71,29 @@ enum class OutputTo {
 
 namespace detail {
 
-inline bool writeWhole(const char* path, const std::string& text) {
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    return written;
-}
-
-// In the forked child: a tmpfs of 64 KiB on `dir`, seen by this process only (a user and a
-// mount namespace of its own, so no root is needed), filled to its last block, and a file on
-// it as standard output.
-inline bool fullDiskAsOutput(const std::string& dir) {
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-    if (!writeWhole("/proc/self/setgroups", "deny") ||
-        !writeWhole("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-        !writeWhole("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
-        return false;
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    if (::mount("wiraxfsck-full", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) return false;
-    const int report = ::open((dir + "/report").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int filler = ::open((dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (report < 0 || filler < 0) return false;
-    const std::string block(4096, 'x');
-    while (::write(filler, block.data(), block.size()) > 0) {
-    }
-    if (errno != ENOSPC || ::write(filler, "x", 1) >= 0) return false;
-    return ::dup2(report, STDOUT_FILENO) >= 0;
+// In the forked child: starts the program with a file on a tmpfs of 64 KiB as standard
+// output, the tmpfs mounted on `dir` and filled to its last block first. The tmpfs is seen by
+// that run only: unshare(1) gives it a user and a mount namespace of its own, so that no root
+// is needed (the program runs as root of its namespace, its user outside). unshare(1) rather
+// than unshare(2): a checker's runtime may run a thread of its own in the forked child, and a
+// process with threads cannot enter a new user namespace. Returns only when it fails.
+inline bool startOnFullDisk(const std::string& dir, const std::vector<std::string>& words) {
+    static constexpr char kScript[] =
+        "dir=$1; shift\n"
+        "mount -t tmpfs -o size=64k,nosuid,nodev wiraxfsck-full \"$dir\" || exit 125\n"
+        ": >\"$dir/report\" || exit 125\n"
+        "head -c 1048576 /dev/zero >\"$dir/filler\" 2>/dev/null\n"
+        "! printf x 2>/dev/null >>\"$dir/filler\" || exit 125\n"
+        "exec \"$@\" >\"$dir/report\"\n";
+    std::vector<std::string> all{
+        "unshare", "--map-root-user", "--mount", "--propagation", "private", "/bin/sh", "-c", kScript, "sh",
+        dir,       WIRAXFSCK_BINARY};
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& word : all) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execvp("unshare", argv.data());
+    return false;
 }
 
 }  // namespace detail
@@ -115,8 +105,8 @@ inline bool fullDiskAsOutput(const std::string& dir) {
 // process limit (the threads of every process of its user), a thread beyond it fails to
 // start; RLIM_INFINITY sets none but runs as a limited run does. As root a run with a process
 // limit is that of limitedUser(), which must be able to use the run's files.
-// `output`, when given, runs in the child in place of sending standard output to the
-// collecting pipe; the child exits 125 when it fails.
+// `output`, when given, runs in the child just before the program starts, in place of sending
+// standard output to the collecting pipe; the child exits 125 when it fails.
 inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
                                const std::map<std::string, std::string>& env = {}, const char* argv0 = WIRAXFSCK_BINARY,
                                unsigned limitSeconds = 0, rlim_t addressSpaceBytes = 0, rlim_t processLimit = 0,
@@ -142,7 +132,7 @@ inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
 #endif
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (output ? !output() : ::dup2(pipeFds[1], STDOUT_FILENO) < 0) _exit(125);
+        if (!output && ::dup2(pipeFds[1], STDOUT_FILENO) < 0) _exit(125);
         ::dup2(::fileno(errFile), STDERR_FILENO);
         for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
         if (limitSeconds > 0) ::alarm(limitSeconds);  // kept across execv
@@ -164,6 +154,7 @@ inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
         static_cast<void>(addressSpaceBytes);
         static_cast<void>(processLimit);
 #endif
+        if (output && !output()) _exit(125);
         ::execv(WIRAXFSCK_BINARY, argv.data());
         _exit(127);
     }
@@ -205,7 +196,7 @@ inline ProgramRun runWiraxfsckWritingTo(OutputTo where, const std::vector<std::s
                 return fd >= 0 && ::dup2(fd, STDOUT_FILENO) >= 0;
             }
             case OutputTo::kFullDisk:
-                return detail::fullDiskAsOutput(dir);
+                return detail::startOnFullDisk(dir, words);
             case OutputTo::kClosedPipe:
                 return ::dup2(closedPipe[1], STDOUT_FILENO) >= 0;
         }
