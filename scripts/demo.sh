@@ -31,13 +31,18 @@ umask 077  # the configuration below holds a secret key
 workdir=$(mktemp -d "${TMPDIR:-/tmp}/wiraxfsck-demo.XXXXXX")
 pids=()
 child=
-# The clean-up runs to its end whatever signal comes while it runs (a second Ctrl-C among
-# them): the work folder holds the run's key. A signal taken there ends the demo after it,
-# with the signal's status.
+# The clean-up runs to its end whatever signal comes while it runs (a second Ctrl-C, a
+# Ctrl-\, a hang-up among them): the work folder holds the run's key. A signal taken there
+# ends the demo after it, with the signal's status (a Ctrl-C's 130 over any other).
 signalled=
-cleanup() {
+note_signals() {
   trap 'signalled=130' INT
   trap 'signalled=${signalled:-143}' TERM
+  trap 'signalled=${signalled:-129}' HUP
+  trap 'signalled=${signalled:-131}' QUIT
+}
+cleanup() {
+  note_signals
   [ -z "$child" ] || kill "$child" 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   # A signal cuts a wait short: each process is waited for until it is gone.
@@ -50,17 +55,23 @@ cleanup() {
     : >"$WIRAX_DEMO_CLEANUP_PAUSE"
     while [ -e "$WIRAX_DEMO_CLEANUP_PAUSE" ]; do sleep 0.05 || true; done
   fi
-  # The removal runs with the signals ignored, which it inherits: a Ctrl-C reaches the
-  # whole process group, and one that ended rm would leave the key behind.
-  trap '' INT TERM
-  rm -rf "$workdir"
-  trap 'signalled=130' INT
-  trap 'signalled=${signalled:-143}' TERM
+  # The removal runs in a session of its own: a Ctrl-C, a Ctrl-\ or a hang-up reaches the
+  # demo's process group, and one that ended rm would leave the key behind. The demo still
+  # takes each of them (noted above). One that lands before rm has left the group ends it
+  # there: it is started again.
+  local rc
+  while [ -e "$workdir" ]; do
+    rc=0
+    setsid -w rm -rf "$workdir" || rc=$?
+    [ "$rc" -gt 128 ] || break
+  done
   [ -z "$signalled" ] || exit "$signalled"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+trap 'exit 129' HUP
+trap 'exit 131' QUIT
 
 # wait_for <command>...: runs a command and waits for it, with its exit status. In the
 # foreground it would get a Ctrl-C too, which the Python helpers answer with a traceback,

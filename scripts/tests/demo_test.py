@@ -8,6 +8,7 @@ builds one first.
 
 import os
 import re
+import resource
 import signal
 import socket
 import subprocess
@@ -70,6 +71,14 @@ def alive(pid):
         return False
 
 
+def as_from_a_terminal():
+    # SIGINT at its default, as a terminal starts the demo: a shell that starts with it
+    # ignored (a background job of a script) cannot trap it. No core files of what a Ctrl-\
+    # ends.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
 def port_open(port):
     with socket.socket() as s:
         s.settimeout(1)
@@ -80,11 +89,8 @@ class DemoTest(unittest.TestCase):
     def run_demo(self, tool):
         with tempfile.TemporaryDirectory() as tmp:
             env = dict(os.environ, TMPDIR=tmp, WIRAXFSCK=tool)
-            # SIGINT at its default, as a terminal starts the demo: a shell that starts with it
-            # ignored (a background job of a script) cannot trap it.
             done = subprocess.run(["bash", DEMO], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                  text=True, timeout=120, start_new_session=True,
-                                  preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+                                  text=True, timeout=120, start_new_session=True, preexec_fn=as_from_a_terminal)
             left = os.listdir(tmp)
         out = done.stdout
         emulators = [(int(port), int(pid)) for port, pid in
@@ -143,90 +149,122 @@ class DemoTest(unittest.TestCase):
                     self.assertNotIn("every command exited 0", out)
                     self.assertNotIn("Traceback", out)
 
-    def test_a_ctrl_c_during_the_clean_up_leaves_nothing_behind(self):
-        # The clean-up pauses, with the emulators stopped and the work folder (key and
-        # configuration) still there, until the test has sent its Ctrl-Cs; it then goes on.
-        # However the run was ending, it ends with the Ctrl-C's 130.
+    def start_paused_demo(self, tool, tmp, pause):
+        # The demo, paused in its clean-up with the emulators stopped and the work folder (key
+        # and configuration) still there, until `pause` is removed.
+        env = dict(os.environ, TMPDIR=tmp, WIRAXFSCK=tool, WIRAX_DEMO_CLEANUP_PAUSE=pause)
+        demo = subprocess.Popen(["bash", DEMO], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                text=True, start_new_session=True, preexec_fn=as_from_a_terminal)
+        while not os.path.exists(pause):
+            if demo.poll() is not None:
+                self.fail("the demo ended before its clean-up paused")
+            time.sleep(0.02)
+        return demo
+
+    def test_signals_during_the_clean_up_leave_nothing_behind(self):
+        # The clean-up pauses until the test has sent its signals, each to the whole process
+        # group as a terminal sends a Ctrl-C, a Ctrl-\ or a hang-up; it then goes on. However
+        # the run was ending, it ends with the signal's status, a Ctrl-C's 130 over another's.
         cases = [
-            ("after every command", "exit 0", 1),
-            ("after every command, two Ctrl-Cs", "exit 0", 2),
-            ("after an interruption", "kill -INT $PPID; exit 0", 1),
-            ("after a termination", "kill -TERM $PPID; exit 0", 1),
+            ("after every command", "exit 0", [signal.SIGINT], 130),
+            ("after every command, two Ctrl-Cs", "exit 0", [signal.SIGINT, signal.SIGINT], 130),
+            ("after an interruption", "kill -INT $PPID; exit 0", [signal.SIGINT], 130),
+            ("after a termination", "kill -TERM $PPID; exit 0", [signal.SIGINT], 130),
+            ("a hang-up after every command", "exit 0", [signal.SIGHUP], 129),
+            ("a Ctrl-\\ after every command", "exit 0", [signal.SIGQUIT], 131),
+            ("a hang-up, then a Ctrl-C", "exit 0", [signal.SIGHUP, signal.SIGINT], 130),
         ]
         with tempfile.TemporaryDirectory() as bin_dir, tempfile.TemporaryDirectory() as hook_dir:
             pause = os.path.join(hook_dir, "pause")
-            for name, body, ctrl_cs in cases:
+            for name, body, signals, want_code in cases:
                 with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
-                    env = dict(os.environ, TMPDIR=tmp, WIRAXFSCK=self.fake_tool(bin_dir, body),
-                               WIRAX_DEMO_CLEANUP_PAUSE=pause)
-                    demo = subprocess.Popen(["bash", DEMO], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                            text=True, start_new_session=True,
-                                            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+                    demo = self.start_paused_demo(self.fake_tool(bin_dir, body), tmp, pause)
                     try:
-                        while not os.path.exists(pause):
-                            self.assertIsNone(demo.poll(), "the demo ended before its clean-up paused")
-                            time.sleep(0.02)
                         self.assertNotEqual(os.listdir(tmp), [], "the work folder is there while paused")
-                        for _ in range(ctrl_cs):
-                            os.killpg(demo.pid, signal.SIGINT)  # a Ctrl-C reaches the whole group
+                        for sent in signals:
+                            os.killpg(demo.pid, sent)
                             time.sleep(0.2)
                         os.remove(pause)
                         out, _ = demo.communicate(timeout=60)
                     finally:
-                        if demo.poll() is None:
-                            os.killpg(demo.pid, signal.SIGKILL)
-                            demo.wait()
-                        if os.path.exists(pause):
-                            os.remove(pause)
-                    self.assertEqual(demo.returncode, 130, out)
+                        self.stop(demo, pause)
+                    self.assertEqual(demo.returncode, want_code, out)
                     self.assertEqual(os.listdir(tmp), [], "files left behind\n" + out)
 
-    def test_ctrl_cs_while_the_work_folder_is_removed_leave_nothing_behind(self):
-        # A held Ctrl-C, one SIGINT to the whole group every millisecond, from before the
-        # removal of the work folder until the demo has ended; the folder is made large enough
-        # that the removal takes a while.
+    def stop(self, demo, pause):
+        if demo.poll() is None:
+            os.killpg(demo.pid, signal.SIGKILL)
+            demo.wait()
+        if os.path.exists(pause):
+            os.remove(pause)
+
+    def fill(self, tmp):
+        # Makes the work folder large enough that its removal takes a while.
+        (work,) = os.listdir(tmp)
+        for d in range(100):
+            folder = os.path.join(tmp, work, "filler", str(d))
+            os.makedirs(folder)
+            for f in range(300):
+                open(os.path.join(folder, str(f)), "w").close()
+        return os.path.join(tmp, work)
+
+    def test_held_signals_while_the_work_folder_is_removed_leave_nothing_behind(self):
+        # A held key, one signal to the whole group every millisecond, from before the removal
+        # of the work folder until the demo has ended.
+        cases = [("Ctrl-C", signal.SIGINT, 130), ("hang-up", signal.SIGHUP, 129), ("Ctrl-\\", signal.SIGQUIT, 131)]
+        with tempfile.TemporaryDirectory() as bin_dir, tempfile.TemporaryDirectory() as hook_dir:
+            pause = os.path.join(hook_dir, "pause")
+            for name, sent, want_code in cases:
+                with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
+                    demo = self.start_paused_demo(self.fake_tool(bin_dir, "exit 0"), tmp, pause)
+                    try:
+                        self.fill(tmp)
+                        stop = threading.Event()
+
+                        def hold():
+                            while not stop.is_set():
+                                try:
+                                    os.killpg(demo.pid, sent)
+                                except ProcessLookupError:
+                                    return
+                                time.sleep(0.001)
+
+                        holder = threading.Thread(target=hold)
+                        holder.start()
+                        try:
+                            os.remove(pause)
+                            out, _ = demo.communicate(timeout=120)
+                        finally:
+                            stop.set()
+                            holder.join()
+                    finally:
+                        self.stop(demo, pause)
+                    self.assertEqual(demo.returncode, want_code, out)
+                    self.assertEqual(os.listdir(tmp), [], "files left behind\n" + out)
+
+    def test_one_ctrl_c_while_the_work_folder_is_removed_ends_the_demo_with_130(self):
+        # A single Ctrl-C, sent once the removal of a large work folder is seen running.
         with tempfile.TemporaryDirectory() as bin_dir, tempfile.TemporaryDirectory() as hook_dir, \
                 tempfile.TemporaryDirectory() as tmp:
             pause = os.path.join(hook_dir, "pause")
-            env = dict(os.environ, TMPDIR=tmp, WIRAXFSCK=self.fake_tool(bin_dir, "exit 0"),
-                       WIRAX_DEMO_CLEANUP_PAUSE=pause)
-            demo = subprocess.Popen(["bash", DEMO], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                    text=True, start_new_session=True,
-                                    preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+            demo = self.start_paused_demo(self.fake_tool(bin_dir, "exit 0"), tmp, pause)
             try:
-                while not os.path.exists(pause):
-                    self.assertIsNone(demo.poll(), "the demo ended before its clean-up paused")
-                    time.sleep(0.02)
-                (work,) = os.listdir(tmp)
-                for d in range(100):
-                    folder = os.path.join(tmp, work, "filler", str(d))
-                    os.makedirs(folder)
-                    for f in range(300):
-                        open(os.path.join(folder, str(f)), "w").close()
-                stop = threading.Event()
-
-                def hold_ctrl_c():
-                    while not stop.is_set():
+                work = self.fill(tmp)
+                os.remove(pause)
+                removal = re.compile(r"^rm\x00-rf\x00" + re.escape(work) + r"\x00$")
+                seen = False
+                while not seen and demo.poll() is None:
+                    for pid in os.listdir("/proc"):
                         try:
-                            os.killpg(demo.pid, signal.SIGINT)
-                        except ProcessLookupError:
-                            return
-                        time.sleep(0.001)
-
-                holder = threading.Thread(target=hold_ctrl_c)
-                holder.start()
-                try:
-                    os.remove(pause)
-                    out, _ = demo.communicate(timeout=120)
-                finally:
-                    stop.set()
-                    holder.join()
+                            with open("/proc/%s/cmdline" % pid) as f:
+                                seen = seen or bool(removal.match(f.read()))
+                        except (OSError, ValueError):
+                            pass
+                self.assertTrue(seen, "the removal was not seen running")
+                os.killpg(demo.pid, signal.SIGINT)
+                out, _ = demo.communicate(timeout=120)
             finally:
-                if demo.poll() is None:
-                    os.killpg(demo.pid, signal.SIGKILL)
-                    demo.wait()
-                if os.path.exists(pause):
-                    os.remove(pause)
+                self.stop(demo, pause)
             self.assertEqual(demo.returncode, 130, out)
             self.assertEqual(os.listdir(tmp), [], "files left behind\n" + out)
 

@@ -1,8 +1,8 @@
 #include "wfs-tools-nextarch/common/WfsCmdMain.h"
 
-#include <iostream>
 #include <string_view>
 
+#include "wfs-tools-nextarch/common/WfsCommandOutput.h"
 #include "wirax-base/core/WcomBuildInfo.h"
 
 WfsCmdMain::WfsCmdMain(bool multiRunner)
@@ -15,7 +15,7 @@ void WfsCmdMain::addRunner(const std::string& name, std::shared_ptr<WfsCmdRunner
 
 int WfsCmdMain::run(int argc, char** argv) {
     if (argc < 1 || argv == nullptr) {
-        std::cout << "Syntax ERROR: argument number is 0" << std::endl;
+        WfsCommandOutput::printLine("Syntax ERROR: argument number is 0");
         return 1;
     }
     const std::string binaryName = getBinaryName(argv[0] ? argv[0] : "");
@@ -44,7 +44,8 @@ int WfsCmdMain::run(int argc, char** argv) {
     }
     if (runners->size() != 1) {
         // The tool always registers exactly one runner; anything else is a build fault.
-        std::cout << "Syntax ERROR: expected one command runner, found " << runners->size() << std::endl;
+        WfsCommandOutput::printLine("Syntax ERROR: expected one command runner, found " +
+                                    std::to_string(runners->size()));
         return 1;
     }
     return runners->begin()->second->run();
@@ -56,14 +57,14 @@ std::string WfsCmdMain::getBinaryName(const std::string& argv0) {
 }
 
 void WfsCmdMain::showVersion() {
-    std::cout << "Project Version: " << WcomBuildInfo::version() << std::endl;
-    std::cout << "CommitId: " << WcomBuildInfo::commitId() << std::endl;
+    WfsCommandOutput::printLine("Project Version: " + std::string(WcomBuildInfo::version()));
+    WfsCommandOutput::printLine("CommitId: " + std::string(WcomBuildInfo::commitId()));
 }
 
 void WfsCmdMain::printAllHelp(const std::string& binaryName) {
-    std::cout << "\t" << binaryName << std::endl;
-    std::cout << "\t\t[-help]" << std::endl;
-    std::cout << "\t\t[-version]" << std::endl;
+    WfsCommandOutput::printLine("\t" + binaryName);
+    WfsCommandOutput::printLine("\t\t[-help]");
+    WfsCommandOutput::printLine("\t\t[-version]");
     for (const auto& [name, runner] : *runners) {
         runner->printHelp();
     }

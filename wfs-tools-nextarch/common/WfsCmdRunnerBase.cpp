@@ -1,6 +1,6 @@
 #include "wfs-tools-nextarch/common/WfsCmdRunnerBase.h"
 
-#include <iostream>
+#include "wfs-tools-nextarch/common/WfsCommandOutput.h"
 
 WfsCmdRunnerBase::WfsCmdRunnerBase(bool multiRunner, int argc, char** argv)
     : multiRunner(multiRunner), argc(argc), argv(argv) {}
@@ -46,9 +46,9 @@ int WfsCmdRunnerBase::run() {
 // One line whatever the status says: a message that carries outside text (a service's
 // answer, an echoed word) never splits the line or reaches the terminal as controls. What a
 // service said was bounded where it entered the message; the rest prints whole.
-void WfsCmdRunnerBase::printError(const WfsStatus& status) {
-    std::cout << WfsCommandBase::escapeControls(
-                     "ERROR: code=" + std::to_string(static_cast<unsigned>(status.getCode())) +
-                     ", message=" + status.toString())
-              << std::endl;
+std::string WfsCmdRunnerBase::errorLine(const WfsStatus& status) {
+    return WfsCommandBase::escapeControls("ERROR: code=" + std::to_string(static_cast<unsigned>(status.getCode())) +
+                                          ", message=" + status.toString());
 }
+
+void WfsCmdRunnerBase::printError(const WfsStatus& status) { WfsCommandOutput::printLine(errorLine(status)); }

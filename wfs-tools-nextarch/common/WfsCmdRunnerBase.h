@@ -23,8 +23,10 @@ public:
     // name is the command word without its leading '-'; null when the runner has no such command.
     virtual std::shared_ptr<WfsCommandBase> getCommand(const std::string& name) = 0;
 
-    // Prints "ERROR: code=<code>, message=<status text>" on standard output.
+    // Prints errorLine(status) on standard output.
     void printError(const WfsStatus& status);
+    // "ERROR: code=<code>, message=<status text>", one line whatever the status says.
+    static std::string errorLine(const WfsStatus& status);
 
 protected:
     bool multiRunner;

@@ -7,16 +7,19 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -59,6 +62,42 @@ inline uid_t limitedUser() {
     return nobody != nullptr ? nobody->pw_uid : 65534;
 }
 
+// Where a run's standard output goes when it is not collected (see runWiraxfsckWritingTo).
+enum class OutputTo {
+    kDevFull,     // /dev/full: every write fails with "No space left on device"
+    kFullDisk,    // a file on a small file system that has no room left
+    kClosedPipe,  // a pipe whose reader has gone before the program starts
+};
+
+namespace detail {
+
+// In the forked child: starts the program with a file on a tmpfs of 64 KiB as standard
+// output, the tmpfs mounted on `dir` and filled to its last block first. The tmpfs is seen by
+// that run only: unshare(1) gives it a user and a mount namespace of its own, so that no root
+// is needed (the program runs as root of its namespace, its user outside). unshare(1) rather
+// than unshare(2): a checker's runtime may run a thread of its own in the forked child, and a
+// process with threads cannot enter a new user namespace. Returns only when it fails.
+inline bool startOnFullDisk(const std::string& dir, const std::vector<std::string>& words) {
+    static constexpr char kScript[] =
+        "dir=$1; shift\n"
+        "mount -t tmpfs -o size=64k,nosuid,nodev wiraxfsck-full \"$dir\" || exit 125\n"
+        ": >\"$dir/report\" || exit 125\n"
+        "head -c 1048576 /dev/zero >\"$dir/filler\" 2>/dev/null\n"
+        "! printf x 2>/dev/null >>\"$dir/filler\" || exit 125\n"
+        "exec \"$@\" >\"$dir/report\"\n";
+    std::vector<std::string> all{
+        "unshare", "--map-root-user", "--mount", "--propagation", "private", "/bin/sh", "-c", kScript, "sh",
+        dir,       WIRAXFSCK_BINARY};
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& word : all) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execvp("unshare", argv.data());
+    return false;
+}
+
+}  // namespace detail
+
 // Runs the program with `words` after argv[0] and the extra environment `env`, and collects
 // its standard output and exit status (-1 when it did not exit normally). With a limit, a
 // program still running after that many seconds is ended by SIGALRM (exit -1). With an
@@ -66,9 +105,12 @@ inline uid_t limitedUser() {
 // process limit (the threads of every process of its user), a thread beyond it fails to
 // start; RLIM_INFINITY sets none but runs as a limited run does. As root a run with a process
 // limit is that of limitedUser(), which must be able to use the run's files.
+// `output`, when given, runs in the child just before the program starts, in place of sending
+// standard output to the collecting pipe; the child exits 125 when it fails.
 inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
                                const std::map<std::string, std::string>& env = {}, const char* argv0 = WIRAXFSCK_BINARY,
-                               unsigned limitSeconds = 0, rlim_t addressSpaceBytes = 0, rlim_t processLimit = 0) {
+                               unsigned limitSeconds = 0, rlim_t addressSpaceBytes = 0, rlim_t processLimit = 0,
+                               const std::function<bool()>& output = {}) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
     // Standard error goes to a file, read once the program has ended: two pipes read one
@@ -90,7 +132,7 @@ inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
 #endif
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
+        if (!output && ::dup2(pipeFds[1], STDOUT_FILENO) < 0) _exit(125);
         ::dup2(::fileno(errFile), STDERR_FILENO);
         for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
         if (limitSeconds > 0) ::alarm(limitSeconds);  // kept across execv
@@ -112,6 +154,7 @@ inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
         static_cast<void>(addressSpaceBytes);
         static_cast<void>(processLimit);
 #endif
+        if (output && !output()) _exit(125);
         ::execv(WIRAXFSCK_BINARY, argv.data());
         _exit(127);
     }
@@ -129,6 +172,37 @@ inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
         run.err.append(buffer, static_cast<size_t>(n));
     }
     std::fclose(errFile);
+    return run;
+}
+
+// Runs the program as runWiraxfsck does, its standard output on `where` (ProgramRun::out
+// stays empty): /dev/full; a file on a tmpfs of 64 KiB mounted on `emptyDir` for this run
+// alone and full before it starts; or a pipe whose reading end was closed before it started.
+// The program starts with SIGPIPE at its default, as a shell starts it.
+inline ProgramRun runWiraxfsckWritingTo(OutputTo where, const std::vector<std::string>& words,
+                                        const std::map<std::string, std::string>& env,
+                                        const std::filesystem::path& emptyDir = {}) {
+    int closedPipe[2] = {-1, -1};
+    if (where == OutputTo::kClosedPipe) {
+        if (::pipe2(closedPipe, O_CLOEXEC) != 0) return {};
+        ::close(closedPipe[0]);
+    }
+    const std::string dir = emptyDir.string();
+    auto run = runWiraxfsck(words, env, WIRAXFSCK_BINARY, 0, 0, 0, [&] {
+        ::signal(SIGPIPE, SIG_DFL);
+        switch (where) {
+            case OutputTo::kDevFull: {
+                const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+                return fd >= 0 && ::dup2(fd, STDOUT_FILENO) >= 0;
+            }
+            case OutputTo::kFullDisk:
+                return detail::startOnFullDisk(dir, words);
+            case OutputTo::kClosedPipe:
+                return ::dup2(closedPipe[1], STDOUT_FILENO) >= 0;
+        }
+        return false;
+    });
+    if (closedPipe[1] >= 0) ::close(closedPipe[1]);
     return run;
 }
 
@@ -162,8 +236,11 @@ protected:
                       .status,
                   200);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        configDir_ =
-            std::filesystem::temp_directory_path() / ("wiraxfsck-" + std::to_string(::getpid()) + "-" + info->name());
+        // One folder directly in the temporary directory, which TearDown removes whole: the
+        // name of a case of a parameterised test holds a '/' before its parameter's name.
+        std::string name = info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        configDir_ = std::filesystem::temp_directory_path() / ("wiraxfsck-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::create_directories(configDir_ / "logs");
         writeConfig({});
     }

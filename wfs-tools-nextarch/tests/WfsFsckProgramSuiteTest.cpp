@@ -2,7 +2,10 @@
 // emulators, the namespace service for the store and the object store for the block data.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -58,5 +61,27 @@ TEST_F(WfsFsckProgramSuiteTest, CommandStoreReachesTheBlockDataOnTheObjectStore)
     EXPECT_EQ(found.length, 5);
     EXPECT_EQ(*found.storageClass, "Archive");
 }
+
+// A case of a parameterised test (its name is "<test>/<parameter>") has one folder directly in
+// the temporary directory, and nothing of it is left there once it ends.
+class WfsFsckProgramSuiteParamTest : public wfs_tools_testing::FsckProgramSuite,
+                                     public ::testing::WithParamInterface<int> {
+protected:
+    void TearDown() override {
+        FsckProgramSuite::TearDown();
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string prefix = "wiraxfsck-" + std::to_string(::getpid()) + "-" + name.substr(0, name.find('/'));
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(prefix)) << entry.path() << " left behind";
+        }
+    }
+};
+
+TEST_P(WfsFsckProgramSuiteParamTest, EachCaseHasOneFolderOfItsOwn) {
+    EXPECT_EQ(configDir().parent_path(), std::filesystem::temp_directory_path());
+    EXPECT_TRUE(std::filesystem::is_directory(configDir() / "logs"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WfsFsckProgramSuiteParamTest, ::testing::Values(1, 2));
 
 }  // namespace wfs_fsck_program_suite_test

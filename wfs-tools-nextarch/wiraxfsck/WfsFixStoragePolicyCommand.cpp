@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <iostream>
 #include <string_view>
 #include <utility>
 
@@ -15,6 +14,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-tools-nextarch/common/WfsCmdBlockResolver.h"
 #include "wfs-tools-nextarch/common/WfsCmdTreeWalker.h"
+#include "wfs-tools-nextarch/common/WfsCommandOutput.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
@@ -194,15 +194,18 @@ std::shared_ptr<WfsStatus> WfsFixStoragePolicyCommand::doRun() {
         auto result = setStorageClass(entry);
         if (!result->ok() && !firstFailure) firstFailure = result;
     }
-    std::cout << "FixStoragePolicy finished recursively to" << '\n'
-              << "\tpath: " << escapeControls(WcomSecretMask::maskUrlSecrets(*path)) << '\n'
-              << "\tpolicy: " << shownWord(*policy) << '\n'
-              << "\tprocessed file num: " << processedFileNum << '\n'
-              << "\tfailed file num: " << failedFileNum << '\n'
-              << "\tprocessed normal block num: " << processedNormalBlockNum << '\n'
-              << "\tfailed normal block num: " << failedNormalBlockNum << '\n'
-              << "\tprocessed delta block num: " << processedDeltaBlockNum << '\n'
-              << "\tfailed delta block num: " << failedDeltaBlockNum << std::endl;
+    const std::string summary =
+        "FixStoragePolicy finished recursively to\n\tpath: " + escapeControls(WcomSecretMask::maskUrlSecrets(*path)) +
+        "\n\tpolicy: " + shownWord(*policy) + "\n\tprocessed file num: " + std::to_string(processedFileNum.load()) +
+        "\n\tfailed file num: " + std::to_string(failedFileNum.load()) +
+        "\n\tprocessed normal block num: " + std::to_string(processedNormalBlockNum.load()) +
+        "\n\tfailed normal block num: " + std::to_string(failedNormalBlockNum.load()) +
+        "\n\tprocessed delta block num: " + std::to_string(processedDeltaBlockNum.load()) +
+        "\n\tfailed delta block num: " + std::to_string(failedDeltaBlockNum.load());
+    // A summary that cannot be written fails the run first: its counts are lost.
+    if (!WfsCommandOutput::printLine(summary)) {
+        return WfsCommandOutput::failure();
+    }
     // The summary counts every failure; the run still fails when any file did, with the
     // first file's reason.
     return firstFailure ? firstFailure : WfsStatus::OK();

@@ -1,7 +1,6 @@
 #include "wfs-tools-nextarch/wiraxfsck/WfsFsckCmdRunner.h"
 
-#include <iostream>
-
+#include "wfs-tools-nextarch/common/WfsCommandOutput.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsClearSnapshotCommand.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsCreateMigFileInfoCommand.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsFixMigFileInfoCommand.h"
@@ -41,21 +40,26 @@ void WfsFsckCmdRunner::initFunctionsMap() {
 }
 
 void WfsFsckCmdRunner::printHelp() {
-    std::cout << "\twiraxfsck" << std::endl;
-    std::cout << "\t\t[-restoreFileBlocks -tqrUri <path> [-restoreDays <restoreDays>]]" << std::endl;
-    std::cout << "\t\t[-restoreBlock -tqrUri <path> -block <block> [-restoreDays <restoreDays>]]" << std::endl;
-    std::cout << "\t\t[-restoreBlocks -tqrUri <path> [-days <days>] [-restoreDays <restoreDays>]]" << std::endl;
-    std::cout << "\t\t[-clearSnapshot -tqrUri <path> ]" << std::endl;
-    std::cout << "\t\t[-fixStoragePolicy -path <path> -policy <policy> [-restoreDays <restoreDays>] [-recursively]]"
-              << std::endl;
-    std::cout << "\t\t[-getMigFileInfo -path <path>]" << std::endl;
-    std::cout << "\t\t[-createMigFileInfo -path <path> -policy <policy> -state <state>]" << std::endl;
-    std::cout << "\t\t[-fixMigFileInfo -path <path>]" << std::endl;
-    std::cout << "\t\t[-fixMigStdInfo -path <path>]" << std::endl;
-    std::cout << "\tEvery command also takes [--extraConf <key>=<value>]...: one configuration key for this run, "
-                 "over the file's value (keys that name a credential are refused)."
-              << std::endl;
-    std::cout << "\tConfiguration: wiraxfs.cfg in the directory named by WIRAXSDK_CONF_DIR." << std::endl;
+    for (const char* line : {
+             "\twiraxfsck",
+             "\t\t[-restoreFileBlocks -tqrUri <path> [-restoreDays <restoreDays>]]",
+             "\t\t[-restoreBlock -tqrUri <path> -block <block> [-restoreDays <restoreDays>]]",
+             "\t\t[-restoreBlocks -tqrUri <path> [-days <days>] [-restoreDays <restoreDays>]]",
+             "\t\t[-clearSnapshot -tqrUri <path> ]",
+             "\t\t[-fixStoragePolicy -path <path> -policy <policy> [-restoreDays <restoreDays>] [-recursively]]",
+             "\t\t[-getMigFileInfo -path <path>]",
+             "\t\t[-createMigFileInfo -path <path> -policy <policy> -state <state>]",
+             "\t\t[-fixMigFileInfo -path <path>]",
+             "\t\t[-fixMigStdInfo -path <path>]",
+             "\tEvery command also takes [--extraConf <key>=<value>]...: one configuration key for this run, "
+             "over the file's value (keys that name a credential are refused).",
+             "\tConfiguration: wiraxfs.cfg in the directory named by WIRAXSDK_CONF_DIR.",
+         }) {
+        // A line that cannot be written ends the text: the run fails with the first one.
+        if (!WfsCommandOutput::printLine(line)) {
+            return;
+        }
+    }
 }
 
 std::shared_ptr<WfsCommandBase> WfsFsckCmdRunner::getCommand(const std::string& name) {

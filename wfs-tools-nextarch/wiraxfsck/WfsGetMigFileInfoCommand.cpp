@@ -1,7 +1,6 @@
 #include "wfs-tools-nextarch/wiraxfsck/WfsGetMigFileInfoCommand.h"
 
-#include <iostream>
-
+#include "wfs-tools-nextarch/common/WfsCommandOutput.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoFileStatus.h"
 
@@ -21,14 +20,19 @@ std::shared_ptr<WfsStatus> WfsGetMigFileInfoCommand::doRun() {
     status = getMigFileInfo(store, path, info);
     if (!status->ok()) return status;
     // The path as typed, but never a credential it carries.
-    std::cout << "Get info on " << escapeControls(WcomSecretMask::maskUrlSecrets(*path)) << " succeeded." << std::endl;
+    if (!WfsCommandOutput::printLine("Get info on " + escapeControls(WcomSecretMask::maskUrlSecrets(*path)) +
+                                     " succeeded.")) {
+        return WfsCommandOutput::failure();
+    }
     if (info) {
         // The service's fields bounded, the path the record names whole; one line either way.
         WdoFileStatus shown = *info;
         for (auto* field : {&shown.fileId, &shown.owner, &shown.group, &shown.backendLocation}) {
             if (*field) *field = std::make_shared<std::string>(serviceText(**field));
         }
-        std::cout << escapeControls("Info: " + shown.toString()) << std::endl;
+        if (!WfsCommandOutput::printLine(escapeControls("Info: " + shown.toString()))) {
+            return WfsCommandOutput::failure();
+        }
     }
     return WfsStatus::OK();
 }

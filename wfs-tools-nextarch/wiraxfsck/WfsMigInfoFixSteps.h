@@ -1,6 +1,5 @@
 #pragma once
 
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -8,6 +7,7 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-tools-nextarch/common/WfsCommandBase.h"
+#include "wfs-tools-nextarch/common/WfsCommandOutput.h"
 #include "wirax-base/core/WcomSecretMask.h"
 
 // What the two migration-info fixers share: one walk call of the namespace calls for the
@@ -32,7 +32,9 @@ std::shared_ptr<WfsStatus> runMigInfoFix(WfsCommandBase& command, Fix&& fix) {
     if (!status->ok()) return status;
     status = fix(store, path);
     if (!status->ok()) return status;
-    std::cout << "Fsck on " << WfsCommandBase::escapeControls(WcomSecretMask::maskUrlSecrets(*path)) << " succeeded."
-              << std::endl;
+    if (!WfsCommandOutput::printLine(
+            "Fsck on " + WfsCommandBase::escapeControls(WcomSecretMask::maskUrlSecrets(*path)) + " succeeded.")) {
+        return WfsCommandOutput::failure();
+    }
     return WfsStatus::OK();
 }

@@ -1,7 +1,6 @@
 #include "wfs-tools-nextarch/wiraxfsck/WfsRestoreBlockCommand.h"
 
 #include <algorithm>
-#include <iostream>
 #include <vector>
 
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
@@ -13,6 +12,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyFileStatus.h"
+#include "wfs-tools-nextarch/common/WfsCommandOutput.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
 #include "wirax-base/core/WcomNullText.h"
@@ -43,7 +43,7 @@ std::string shownUri(const std::string& uri) { return WfsCommandBase::shownWord(
 
 // Every line on one line with no control byte: the store's texts in it were bounded where
 // they entered its messages, and the paths and classes the command names print whole.
-void printLine(const std::string& line) { std::cout << WfsCommandBase::escapeControls(line) << std::endl; }
+void printLine(const std::string& line) { WfsCommandOutput::printLine(WfsCommandBase::escapeControls(line)); }
 
 }  // namespace
 
@@ -148,6 +148,10 @@ std::shared_ptr<WfsStatus> WfsRestoreBlockCommand::doRun() {
             listRequest->entries = &entries;
             auto listed = backend->list(listRequest);
             for (const auto& entry : entries) {
+                // A line that could not be written ends the walk, as any other failure does.
+                if (auto lost = WfsCommandOutput::failure()) {
+                    return lost;
+                }
                 restoreBlock(entry);
             }
             if (!listed->ok()) {
@@ -171,6 +175,9 @@ std::shared_ptr<WfsStatus> WfsRestoreBlockCommand::doRun() {
     }
     LOG(INFO) << "finish restore " << shownWord(*block);
 
+    if (auto lost = WfsCommandOutput::failure()) {
+        return lost;
+    }
     if (restoresFailed > 0 || listFailure) {
         std::string message = listFailure ? listFailure->getMessage() : std::string();
         if (restoresFailed > 0) {

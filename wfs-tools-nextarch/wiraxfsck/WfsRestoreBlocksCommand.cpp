@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iostream>
 #include <vector>
 
 #include "coroutine/coro_io/ExecutorWrapper.h"
@@ -20,6 +19,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyFileStatus.h"
+#include "wfs-tools-nextarch/common/WfsCommandOutput.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsOrderedLineWindow.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsRestoreBlockCommand.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsTaskManifestReader.h"
@@ -45,7 +45,7 @@ std::string shown(const std::shared_ptr<std::string>& url) {
     return url ? WfsCommandBase::escapeControls(WcomSecretMask::maskUrl(*url)) : std::string(kWcomNullText);
 }
 
-void printLine(const std::string& line) { std::cout << line << std::endl; }
+void printLine(const std::string& line) { WfsCommandOutput::printLine(line); }
 
 // True when the object's class could not be read: its line then says why, and it counts
 // as a failed restore (an empty class would print as a directory's).
@@ -205,6 +205,9 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::doRun() {
         }
         for (const auto& entry : entries) {
             restoreTaskFile(storeSystem, backendService, *entry);
+            if (WfsCommandOutput::failure()) {
+                return outcome();
+            }
         }
         if (!request->truncated) {
             break;
@@ -273,6 +276,12 @@ void WfsRestoreBlocksCommand::restoreTaskFile(const std::shared_ptr<WfsStoreSyst
         }
         reader.feed(std::string_view(buffer.data(), static_cast<size_t>(length)));
         offset += length;
+        // A line that could not be written ends the walk there, as any other failure does:
+        // the lines still waiting are dropped with the window, those under way end first.
+        if (WfsCommandOutput::failure()) {
+            open->stream->close();
+            return;
+        }
     }
     open->stream->close();
     reader.finish();
@@ -283,6 +292,9 @@ void WfsRestoreBlocksCommand::restoreTaskLine(const std::shared_ptr<WfsStoreSyst
                                               const std::shared_ptr<WfsCloudBackendService>& backendService,
                                               const std::string& text, const std::string& key, bool valid,
                                               bool fromBucketRoot, WfsOrderedLineWindow& window) {
+    if (WfsCommandOutput::failure()) {
+        return;  // the walk has ended; the rest of the manifest's lines go unread
+    }
     if (!valid) {
         window.submitShown([this, line = "Invalid block info " + shownWord(text) + ", skip."] {
             LOG(WARNING) << line;
@@ -295,6 +307,11 @@ void WfsRestoreBlocksCommand::restoreTaskLine(const std::shared_ptr<WfsStoreSyst
     // The line's requests are awaited on the HTTP client's threads, and its answers read
     // where they arrive: no thread of this command sleeps for each of them.
     window.submitStarted(url ? *url : std::string(), [this, backendService, url](WfsOrderedLineWindow::Finish finish) {
+        // A line held while an earlier one could not be written is not started at all.
+        if (WfsCommandOutput::failure()) {
+            finish(nullptr, nullptr);
+            return;
+        }
         auto report = std::make_shared<LineReport>(false);
         auto shows = [this, report] {
             report->show();
@@ -518,6 +535,10 @@ std::shared_ptr<WdoOperationOptions> WfsRestoreBlocksCommand::freshOptions() con
 }
 
 std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::outcome() const {
+    // A report that could not be written fails the run, whatever else it found.
+    if (auto lost = WfsCommandOutput::failure()) {
+        return lost;
+    }
     std::vector<std::string> parts;
     if (!failures.listing.empty()) {
         parts.push_back(failures.listing);

@@ -5,6 +5,7 @@
 
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-tools-nextarch/common/WfsCmdMain.h"
+#include "wfs-tools-nextarch/common/WfsCommandOutput.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsFsckCmdRunner.h"
 #include "wirax-base/core/WcomBackgroundServices.h"
 #include "wirax-base/core/WcomMaskedStreams.h"
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
     auto cmdMain = std::make_shared<WfsCmdMain>(false);
     auto runner = std::make_shared<WfsFsckCmdRunner>(argc, argv);
     cmdMain->addRunner("fsck", runner);
-    return cmdMain->run(argc, argv);
+    // The report is part of the result: one that could not be written whole fails the run.
+    return WfsCommandOutput::finish(cmdMain->run(argc, argv));
 }
