@@ -803,8 +803,12 @@ TEST_F(SecondPartTree, BatchJobResultsOfRenameAndRemoveJobsAndUnknownKinds) {
     EXPECT_EQ((*renamed->resultList)[1]->status->code, 4111);
     EXPECT_EQ((*renamed->resultList)[1]->status->toString().find('\n'), std::string::npos);
 
-    // An error text longer than any fixed buffer comes through whole.
-    const std::string longText(10000, 'e');
+    // An error text longer than any fixed buffer, and within the bound of a service's text,
+    // comes through whole (a longer one is cut to that bound with its job id kept).
+    std::string longText;
+    while (longText.size() < 3000) {
+        longText += longText.empty() ? "error" : " error";
+    }
     reply = emulator().request("POST", "/__control/batchJobs",
                                R"([{"kind": "RENAME", "details": [{"taskNo": 0, "success": false, "errCode": 30001,
                                    "errMsg": ")" +
