@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "testing/cpp/LoopbackListener.h"
+
 namespace wirax::testing {
 
 // A loopback HTTP proxy that serves CONNECT tunnels only, as a client's https_proxy does: it
@@ -30,17 +32,7 @@ public:
 
     // answer: the whole head (and any body) written to every CONNECT.
     explicit ConnectProxy(std::string answer = kEstablished) : answer_(std::move(answer)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::listen(listener_, 16);
-        socklen_t length = sizeof(address);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        listener_ = listenOnLoopback(port_);
         thread_ = std::thread([this] { acceptAll(); });
     }
     ~ConnectProxy() {
@@ -177,7 +169,7 @@ private:
 
     std::string answer_;
     int listener_ = -1;
-    int port_ = 0;
+    uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> tunnels_{0};
     mutable std::mutex mutex_;

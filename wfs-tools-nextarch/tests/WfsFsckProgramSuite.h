@@ -222,19 +222,25 @@ protected:
         objects_.reset();
     }
 
-    void SetUp() override {
-        ASSERT_TRUE(startError_.empty()) << "emulators did not start: " << startError_;
+    // Both services emptied, the data bucket made and the namespace's access info pointing at
+    // it. No user id in the access info: the data bucket is reached with the configured keys.
+    void resetServices() {
         ASSERT_EQ(namespaceService().request("POST", "/__control/reset").status, 200);
         ASSERT_TRUE(objectStore().reset());
         ASSERT_EQ(objectStore().request("POST", "/__control/buckets", std::string("[\"") + kBucket + "\"]").status,
                   200);
-        // No user id in the access info: the data bucket is reached with the configured keys.
         ASSERT_EQ(namespaceService()
                       .request("POST", "/__control/access",
                                std::string(R"({"accessInfo": {"dataUri": "kvy://)") + kBucket + "/" + kDataDir +
                                    R"(", "dataEndpoint": ")" + objectStore().endpoint() + R"("}})")
                       .status,
                   200);
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(startError_.empty()) << "emulators did not start: " << startError_;
+        resetServices();
+        if (HasFatalFailure()) return;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         // One folder directly in the temporary directory, which TearDown removes whole: the
         // name of a case of a parameterised test holds a '/' before its parameter's name.

@@ -59,16 +59,8 @@ protected:
 
     // The services as they were before the command (each run changes what they hold).
     void fresh(const Command& command) {
-        ASSERT_EQ(namespaceService().request("POST", "/__control/reset").status, 200);
-        ASSERT_TRUE(objectStore().reset());
-        ASSERT_EQ(objectStore().request("POST", "/__control/buckets", std::string("[\"") + kBucket + "\"]").status,
-                  200);
-        ASSERT_EQ(namespaceService()
-                      .request("POST", "/__control/access",
-                               std::string(R"({"accessInfo": {"dataUri": "kvy://)") + kBucket + "/" + kDataDir +
-                                   R"(", "dataEndpoint": ")" + objectStore().endpoint() + R"("}})")
-                      .status,
-                  200);
+        resetServices();
+        if (HasFatalFailure()) return;
         command.state();
     }
 

@@ -20,6 +20,7 @@
 #include "coroutine/coro_io/io_context_pool.h"
 #include "testing/cpp/AnswerHeadForms.h"
 #include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/LoopbackListener.h"
 #include "testing/cpp/ScratchDir.h"
 #include "testing/cpp/ScriptedHttpPeer.h"
 #include "testing/cpp/TestCertificates.h"
@@ -1249,17 +1250,7 @@ TEST_P(WdoHttpTransportResendTest, AnIdentifyingFieldGivenTwiceWithAnotherValueI
 class EarlyAnswerPeer {
 public:
     explicit EarlyAnswerPeer(std::string answer) : answer_(std::move(answer)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::listen(listener_, 16);
-        socklen_t length = sizeof(address);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        listener_ = wirax::testing::listenOnLoopback(port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~EarlyAnswerPeer() {
@@ -1323,7 +1314,7 @@ private:
 
     std::string answer_;
     int listener_ = -1;
-    int port_ = 0;
+    uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> writes_{0};
     std::thread thread_;
