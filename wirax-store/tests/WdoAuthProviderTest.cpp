@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "wirax-base/core/CommonTimer.h"
@@ -191,6 +193,62 @@ TEST_F(WdoAuthProviderTest, ARefreshForcedByARefusalOfTheHeldKeysAsksTheSourceWh
         EXPECT_EQ(*held->accessKeyId, "id3");
     }
     EXPECT_EQ(source->calls.load(), 3);
+}
+
+// Requests that run at once and are refused with the same keys take one fetch's outcome: the
+// first refresh asks the source and every other gets the keys it fetched, or its failure
+// (the source's six attempts made once, not once per request), however the requests overlap.
+// The source answers slowly, as a real one does, so that every refresh starts before the
+// first ends.
+TEST_F(WdoAuthProviderTest, ConcurrentRefusalsOfTheSameKeysTakeOneFetch) {
+    static std::atomic<int> serial{0};
+    const std::string name = "prov-concurrent-" + std::to_string(++serial);
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto failing = std::make_shared<std::atomic<bool>>(false);
+    WdoTavlonMetaClient::registerPlugin(
+        name, [calls, failing](std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
+                               std::shared_ptr<WdoAuthCredentials>, bool) {
+            const int n = (*calls)++;
+            if (n > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (failing->load()) {
+                ctx->setError(23005, "the source is down");
+                return std::shared_ptr<WdoAuthCredentials>();
+            }
+            const std::string id = "id" + std::to_string(n + 1);
+            return std::make_shared<WdoAuthCredentials>(provText(id), provText("sk-" + id), provText("t-" + id),
+                                                        CommonTimer::currentTimeMillis());
+        });
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto provider = makeProvider("provider://" + name, ctx);
+    ASSERT_TRUE(ctx->isOk());
+    auto refused = provider->getCredentials(ctx, nullptr);
+    ASSERT_TRUE(refused);
+    ASSERT_EQ(calls->load(), 1);
+
+    // Each request's outcome: the key id it got, or its error code.
+    const auto refusedAtOnce = [&](const std::shared_ptr<WdoAuthCredentials>& keys) {
+        constexpr int kRequests = 8;
+        std::vector<std::string> got(kRequests);
+        std::vector<std::thread> requests;
+        for (int i = 0; i < kRequests; ++i) {
+            requests.emplace_back([&, i] {
+                auto own = std::make_shared<WdoHandleCtx>();
+                auto fresh = provider->getCredentials(own, refusing(keys));
+                got[i] = own->isOk() && fresh ? *fresh->accessKeyId : std::to_string(own->getStatus()->code);
+            });
+        }
+        for (auto& request : requests) request.join();
+        return got;
+    };
+    for (const auto& outcome : refusedAtOnce(refused)) EXPECT_EQ(outcome, "id2");
+    EXPECT_EQ(calls->load(), 2) << "one fetch for every request refused with the same keys";
+
+    failing->store(true);
+    auto held = provider->getCredentials(ctx, nullptr);
+    ASSERT_TRUE(held);
+    calls->store(0);
+    for (const auto& outcome : refusedAtOnce(held)) EXPECT_EQ(outcome, "23005");
+    EXPECT_EQ(calls->load(), 6) << "one fetch's attempts for every request refused with the same keys";
 }
 
 TEST_F(WdoAuthProviderTest, ForcedRefreshesOfUnstampedRecordsAreNeverThrottled) {

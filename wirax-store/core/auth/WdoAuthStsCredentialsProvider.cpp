@@ -116,6 +116,14 @@ void WdoAuthStsCredentialsProvider::internalInit(std::shared_ptr<WdoHandleCtx> c
     fluxcoro::coro::syncAwait(asyncInternalInit(std::move(ctx), std::move(providerType)));
 }
 
+void WdoAuthStsCredentialsProvider::noteFetchFailed(const std::shared_ptr<WdoHandleCtx>& ctx) {
+    auto status = ctx->getStatus();
+    std::unique_lock<std::shared_mutex> lock(_rwLock);
+    ++_fetchesEnded;
+    _lastFetchFailureCode = status && status->code != 0 ? status->code : WdoCode::CredentialsUnavailable;
+    _lastFetchFailureMessage = status ? status->message : nullptr;
+}
+
 std::shared_ptr<WdoAuthCredentials> WdoAuthStsCredentialsProvider::readCredentials() {
     std::shared_lock<std::shared_mutex> lock(_rwLock);
     return _credentials;
@@ -208,6 +216,33 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
         co_return nullptr;
     }
     const std::string providerText = WdoAuthStsCredentialsProviderOptions::providerLogText(_providerOptions->provider);
+    uint64_t fetchesSeen = 0;
+    {
+        std::shared_lock<std::shared_mutex> lock(_rwLock);
+        if (!forceUpdate && stsProviderUsable(_credentials)) {
+            if (VLOG_IS_ON(99)) {
+                VLOG(99) << "Get the updated token from cache, token key: " << _providerOptions->getCacheKeyForLog()
+                         << ", force update: 0, accessKeyId: " << _credentials->idForLog();
+            }
+            co_return _credentials;
+        }
+        fetchesSeen = _fetchesEnded;
+    }
+    // Fetches take turns. Requests that need one at once (refused with the same keys, or
+    // finding the same record run out) are answered by the first fetch: a request that waited
+    // while a fetch ended takes that fetch's outcome, its failure too, instead of asking the
+    // source again (and waiting out the source's pauses once more).
+    auto turn = co_await _fetchMutex.coScopedLock();
+    {
+        std::shared_lock<std::shared_mutex> lock(_rwLock);
+        if (_fetchesEnded != fetchesSeen) {
+            if (_lastFetchFailureCode != 0) {
+                ctx->setError(_lastFetchFailureCode, _lastFetchFailureMessage);
+                co_return nullptr;
+            }
+            if (stsProviderUsable(_credentials)) co_return _credentials;
+        }
+    }
     std::shared_ptr<WdoAuthCredentials> old;
     {
         std::shared_lock<std::shared_mutex> lock(_rwLock);
@@ -289,6 +324,7 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
     if (!ctx->isOk()) {
         LOG(WARNING) << "Failed to update token from provider: " << providerText
                      << " , ErrorCode: " << stsProviderCode(ctx) << " , ErrorMessage: " << stsProviderMessage(ctx);
+        noteFetchFailed(ctx);
         co_return nullptr;
     }
     if (!stsProviderUsable(fresh)) {
@@ -296,9 +332,13 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
         // record, and keep the held one for the next request to try again.
         LOG(WARNING) << "cannot get token from provider: " << providerText;
         ctx->setError(WdoCode::CredentialsUnavailable, ("cannot get token from provider " + providerText).c_str());
+        noteFetchFailed(ctx);
         co_return nullptr;
     }
     std::unique_lock<std::shared_mutex> lock(_rwLock);
+    ++_fetchesEnded;
+    _lastFetchFailureCode = 0;
+    _lastFetchFailureMessage.reset();
     if (forceUpdate) {
         _lastForcedFetchMillis.store(CommonTimer::currentTimeMillis());
     }

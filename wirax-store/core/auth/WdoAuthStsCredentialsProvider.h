@@ -19,7 +19,9 @@
 // forced refresh fetched it less than one refresh interval ago. Access
 // denied (5002) and configuration errors (1001, which include a source's answer that no
 // retry can change) end the attempts at once; when the attempts run out, the error says
-// how many fetches were made.
+// how many fetches were made. Fetches take turns: a request that needed one while another
+// ran takes that fetch's outcome, its keys or its failure, so requests refused at once with
+// the same keys ask the source once.
 //
 // A fetch that yields nothing usable hands out no record: the caller gets null and the
 // reason in its context, never an empty record to sign with.
@@ -49,10 +51,19 @@ public:
 
 private:
     std::shared_ptr<WdoAuthCredentials> readCredentials();
+    // Counts a fetch that ended without a record and keeps its failure for those that waited.
+    void noteFetchFailed(const std::shared_ptr<WdoHandleCtx>& ctx);
 
     std::shared_mutex _rwLock;
     fluxcoro::coro::Mutex _initMutex;
     std::atomic<bool> _initialized{false};
+    // Held by the one request fetching after the first fetch; see asyncGetCredentials.
+    fluxcoro::coro::Mutex _fetchMutex;
+    // Guarded by _rwLock: fetches ended since the first, and how the last one failed (code 0
+    // when it stored a record).
+    uint64_t _fetchesEnded = 0;
+    int _lastFetchFailureCode = 0;
+    std::shared_ptr<std::string> _lastFetchFailureMessage;
     // When a forced refresh last stored (or confirmed) the held record; 0 for never.
     std::atomic<int64_t> _lastForcedFetchMillis{0};
     std::shared_ptr<WdoAuthCredentials> _credentials;
