@@ -1,5 +1,8 @@
 #include "wfs-tools-nextarch/common/WfsCommandOutput.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +29,20 @@ void noteFailure(int error) {
 bool failedLocked() { return firstError != 0 && firstError != EPIPE; }
 
 }  // namespace
+
+void WfsCommandOutput::holdStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free number: this one, as those below it are open by now.
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
 
 bool WfsCommandOutput::printLine(std::string_view text) {
     std::lock_guard<std::mutex> lock(outputMutex);

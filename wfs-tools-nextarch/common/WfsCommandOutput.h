@@ -12,6 +12,12 @@
 // and ends as it would, as a tool read by `head` is expected to.
 class WfsCommandOutput {
 public:
+    // Opens /dev/null, for reading only, on each standard stream the run was started without
+    // (`>&-`), before anything else is opened: the first file or connection opened would
+    // otherwise take that number, and the report would go into a log file or a service's
+    // connection, with success. A write to it fails, so that a closed standard output fails
+    // the run as a full one does.
+    static void holdStandardStreams();
     // Writes `text` and a line end to standard output and flushes them. False once standard
     // output has failed, with this line or an earlier one (a closed pipe is no failure).
     static bool printLine(std::string_view text);

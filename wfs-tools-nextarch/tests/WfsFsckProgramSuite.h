@@ -67,6 +67,7 @@ enum class OutputTo {
     kDevFull,     // /dev/full: every write fails with "No space left on device"
     kFullDisk,    // a file on a small file system that has no room left
     kClosedPipe,  // a pipe whose reader has gone before the program starts
+    kClosed,      // none: the program starts with standard output closed (`>&-`)
 };
 
 namespace detail {
@@ -177,7 +178,8 @@ inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
 
 // Runs the program as runWiraxfsck does, its standard output on `where` (ProgramRun::out
 // stays empty): /dev/full; a file on a tmpfs of 64 KiB mounted on `emptyDir` for this run
-// alone and full before it starts; or a pipe whose reading end was closed before it started.
+// alone and full before it starts; a pipe whose reading end was closed before it started; or
+// none, standard output closed.
 // The program starts with SIGPIPE at its default, as a shell starts it.
 inline ProgramRun runWiraxfsckWritingTo(OutputTo where, const std::vector<std::string>& words,
                                         const std::map<std::string, std::string>& env,
@@ -199,6 +201,8 @@ inline ProgramRun runWiraxfsckWritingTo(OutputTo where, const std::vector<std::s
                 return detail::startOnFullDisk(dir, words);
             case OutputTo::kClosedPipe:
                 return ::dup2(closedPipe[1], STDOUT_FILENO) >= 0;
+            case OutputTo::kClosed:
+                return ::close(STDOUT_FILENO) == 0;
         }
         return false;
     });

@@ -1,8 +1,8 @@
 // The report a run of the built program writes is part of its result. With standard output on
-// /dev/full or on a file system that has no room left, every command that has a line to write
-// fails with one line on standard error and exit 1, whatever it did; a long -restoreBlocks stops
-// at the first line it cannot write. A run whose reader has gone (a closed pipe) ends as it
-// always has.
+// /dev/full, on a file system that has no room left, or closed, every command that has a line
+// to write fails with one line on standard error and exit 1, whatever it did; a long
+// -restoreBlocks stops at the first line it cannot write. A run whose reader has gone (a closed
+// pipe) ends as it always has.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -23,6 +23,8 @@ using wfs_tools_testing::ProgramRun;
 
 const std::string kLost =
     "ERROR: code=30005, message=IO error: could not write to standard output: No space left on device\n";
+const std::string kClosed =
+    "ERROR: code=30005, message=IO error: could not write to standard output: Bad file descriptor\n";
 
 class WfsStandardOutputProgramTest : public FsckProgramSuite {
 protected:
@@ -133,14 +135,18 @@ TEST_F(WfsStandardOutputProgramTest, EveryCommandWhoseLinesCannotBeWrittenFails)
         fresh(command);
         const auto collected = run(command.words);
         ASSERT_EQ(!collected.out.empty(), command.writes) << command.name << ": " << collected.out;
-        for (const auto where : {OutputTo::kDevFull, OutputTo::kFullDisk}) {
-            const char* on = where == OutputTo::kDevFull ? " on /dev/full" : " on a full disk";
+        // Standard output closed: the report never goes into the first file the run opens
+        // (its log), whose number it would take.
+        for (const auto where : {OutputTo::kDevFull, OutputTo::kFullDisk, OutputTo::kClosed}) {
+            const char* on = where == OutputTo::kDevFull    ? " on /dev/full"
+                             : where == OutputTo::kFullDisk ? " on a full disk"
+                                                            : " closed";
             SCOPED_TRACE(std::string(command.name) + on);
             fresh(command);
             const auto lost = runTo(where, command.words);
             if (command.writes) {
                 EXPECT_EQ(lost.exit, 1);
-                EXPECT_EQ(lost.err, kLost);
+                EXPECT_EQ(lost.err, where == OutputTo::kClosed ? kClosed : kLost);
             } else {
                 EXPECT_EQ(lost.exit, collected.exit);
                 EXPECT_EQ(lost.err, collected.err);

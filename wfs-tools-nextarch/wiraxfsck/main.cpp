@@ -12,6 +12,9 @@
 #include "wirax-base/core/WcomWaitNotice.h"
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a report meant for a closed standard output never lands in
+    // the first file the run opens.
+    WfsCommandOutput::holdStandardStreams();
     // Every background service (the metrics dump, the cleaners, the workers) and then the
     // event loops end before main returns, ahead of static teardown; so they do on exit().
     WcomBackgroundServices::Scope services;
