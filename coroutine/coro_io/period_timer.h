@@ -9,6 +9,7 @@
 #include "coroutine/coro_io/async_io.h"
 #include "coroutine/coro_io/blocking_pool.h"
 #include "coroutine/coro_io/io_context_pool.h"
+#include "coroutine/coro_io/sync_call.h"
 #include "coroutine/fluxcoro/Sleep.h"
 #include "coroutine/fluxcoro/SyncAwait.h"
 
@@ -61,7 +62,7 @@ inline fluxcoro::coro::Lazy<bool> sleep_for(std::chrono::milliseconds d) {
     // loop instead needs a thread of that pool to fire it, and each of them may be held the
     // same way: the guard refuses such a wait, and the pool could not end it. The task goes
     // on from here after the wait too, so what it sends next goes out from where it waited.
-    if (fluxcoro::coro::detail::syncAwaitDepth() > 0 && (get_current() == nullptr || on_blocking_thread())) {
+    if (held_thread_may_block()) {
         if (d.count() > 0) {
             std::this_thread::sleep_for(d);
         }

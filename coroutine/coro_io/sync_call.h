@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "coroutine/coro_io/ExecutorWrapper.h"
+#include "coroutine/coro_io/blocking_pool.h"
 #include "coroutine/fluxcoro/SyncAwait.h"
 
 // Synchronous calls on the caller's thread. A thread that blocks until its one request is
@@ -42,6 +43,26 @@ template <typename Task>
 auto sync_call(Task&& task) {
     caller_io_scope scope;
     return fluxcoro::coro::syncAwait(std::forward<Task>(task));
+}
+
+// Whether the calling thread is held in syncAwait for the task running inline on it and may
+// block meanwhile: a caller's own thread or a blocking pool's, never an event loop's.
+inline bool held_thread_may_block() noexcept {
+    return fluxcoro::coro::detail::syncAwaitDepth() > 0 && (get_current() == nullptr || on_blocking_thread());
+}
+
+// Awaits `task` without leaving the calling thread when that thread is held for the awaiting
+// task and may block: it waits for `task` itself. Awaited as usual, work that ends on an
+// event loop (a key fetch) would carry the awaiting task there, and a blocking send it makes
+// next would wait for a blocking-pool thread, while every one of them may be held the same
+// way for a task of its own.
+template <typename T>
+fluxcoro::coro::Lazy<T> await_in_place(fluxcoro::coro::Lazy<T> task) {
+    fluxcoro::Executor* ex = co_await fluxcoro::coro::CurrentExecutorQuery{};
+    if (ex == nullptr && held_thread_may_block()) {
+        co_return fluxcoro::coro::syncAwait(std::move(task));
+    }
+    co_return co_await std::move(task);
 }
 
 }  // namespace coro_io

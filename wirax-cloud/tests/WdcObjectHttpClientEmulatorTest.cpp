@@ -8,11 +8,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "coroutine/coro_io/blocking_pool.h"
+#include "coroutine/fluxcoro/CollectAll.h"
 #include "testing/cpp/EmulatorProcess.h"
 #include "testing/cpp/ScratchDir.h"
 #include "wirax-base/core/CommonTimer.h"
@@ -605,5 +609,72 @@ TEST_F(WdcObjectHttpClientEmulatorTest, RejectedSignatureMessageHidesTheToken) {
             }
             EXPECT_EQ(message.find("Authorization"), std::string::npos);
         }
+    }
+}
+
+// Requests sent from blocking-pool threads (a walk that waits for each of its requests), as
+// many at once as the pool has threads, each answered 403 once with keys from a URL source:
+// each fetches keys (an exchange that ends on an event loop) and is sent again, on every
+// transport. A fetch that carried its request off the held thread would queue the resend for
+// a pool thread, while every one of them waits for a request of its own: none would end.
+TEST_F(WdcObjectHttpClientEmulatorTest, ResendsAfterAKeyFetchFromEveryBlockingPoolThreadAtOnceAllEnd) {
+    auto held = std::make_unique<wirax::testing::EmulatorProcess>("url_credentials.py");
+    auto& source = *held;
+    ASSERT_EQ(source.start(), "");
+    ASSERT_TRUE(source.configure(
+        R"({"fixed": {"AccessKeyId": "pool-ak", "AccessKeySecret": "pool-sk", "SecurityToken": "pool-t", )"
+        R"("Expiration": "2099-01-01T00:00:00Z"}})"));
+    const size_t works = coro_io::g_blocking_pool().size();
+    const struct {
+        WdoHttpLibType lib;
+        const char* name;
+    } transports[] = {{WDO_HTTP_LIB_CORO, "coro"}, {WDO_HTTP_LIB_CURL, "curl"}, {WDO_HTTP_LIB_BRPC, "brpc"}};
+    int serial = 0;
+    for (const auto& transport : transports) {
+        SCOPED_TRACE(transport.name);
+        emulator().reset();
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/keys", R"({"pool-ak": {"secret": "pool-sk", "token": "pool-t"}})")
+                      .status,
+                  200);
+        auto provider = std::make_shared<WdoAuthStsCredentialsProviderOptions>(
+            e2eStr("http://" + source.endpoint() + "/creds?case=" + std::to_string(++serial)), e2eStr("JSON"));
+        auto o = options(kSigners[3], "", provider);
+        o->setHttpLib(transport.lib);
+        o->setRetryCount(5);
+        o->setRetryInterval(1);
+        // A key of each work's own, so that each fault meets the first attempt of its request.
+        for (size_t i = 0; i < works; ++i) {
+            const std::string key = "pool-" + std::to_string(i);
+            ASSERT_EQ(send(o, request(o, PUT, key, "pooled"))->getStatus()->code, 0);
+            ASSERT_TRUE(emulator().addFault(
+                R"({"method": "GET", "path_regex": "/)" + key + "$" +
+                R"(", "status": 403, "body": "<Error><Code>SecurityTokenExpired</Code></Error>"})"));
+        }
+        std::atomic<size_t> started{0};
+        std::atomic<size_t> read{0};
+        std::vector<fluxcoro::coro::Lazy<fluxcoro::Try<void>>> tasks;
+        for (size_t i = 0; i < works; ++i) {
+            tasks.push_back(coro_io::run_blocking([&, key = "pool-" + std::to_string(i)] {
+                // Every pool thread is held before any request goes out.
+                ++started;
+                while (started.load() < works) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                auto response = send(o, request(o, GET, key));
+                if (response->getStatus()->code == 0 && response->getBody() && *response->getBody() == "pooled") ++read;
+            }));
+        }
+        auto done = std::make_shared<std::promise<void>>();
+        auto ended = done->get_future();
+        fluxcoro::coro::collectAll(std::move(tasks)).start([done](auto&&) { done->set_value(); });
+        if (ended.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+            // The pool's threads cannot be given back: end the run with the failure named, the
+            // emulators stopped first.
+            std::fprintf(stderr, "%s: resends from the blocking pool never ended\n", transport.name);
+            held.reset();
+            TearDownTestSuite();
+            std::_Exit(1);
+        }
+        EXPECT_EQ(read.load(), works);
+        EXPECT_EQ(sent(), static_cast<int>(3 * works));  // each PUT, and each GET twice
     }
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
@@ -149,7 +150,8 @@ fluxcoro::coro::Lazy<void> WdcObjectHttpClient::doAsyncSendRequest(std::shared_p
     auto fetch = std::make_shared<WdoAuthCredentialsOptions>();
     fetch->forceUpdate = false;
     fetch->intervalMillis = 60000;
-    auto credentials = co_await credentialProvider->asyncGetCredentials(ctx, fetch);
+    // A fetch keeps the request on the thread it is sent from (see await_in_place).
+    auto credentials = co_await coro_io::await_in_place(credentialProvider->asyncGetCredentials(ctx, fetch));
     if (!ctx->isOk()) {
         LOG(WARNING) << clientMessage(ctx);
         response->setStatus(ctx->getStatus()->code, ctx->getStatus()->message);

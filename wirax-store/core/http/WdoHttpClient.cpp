@@ -247,7 +247,8 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
         beforeRetryWait(request, status);
         co_await coro_io::sleep_for(
             std::chrono::milliseconds(wdoHttpBackoffMs(options->getRetryInterval(), attempt - 1)));
-        co_await asyncRefreshRequest(request, status);
+        // Like the pause, the refresh keeps the request where it was sent.
+        co_await coro_io::await_in_place(asyncRefreshRequest(request, status));
         refreshClient(transport, status);
     }
 }
