@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/UrlCredentialRecords.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/core/http/WfsHttpClient.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
@@ -197,16 +198,12 @@ TEST_F(NamespaceFailover, KeysReplacedAfterAFailedAttemptAreFetchedOnceOnTheirRe
     WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
     wirax::testing::EmulatorProcess source("url_credentials.py");
     ASSERT_EQ(source.start(), "");
-    const auto record = [](const std::string& n) {
-        return R"({"AccessKeyId": "url-ak-)" + n + R"(", "AccessKeySecret": "url-sk-)" + n +
-               R"(", "SecurityToken": "url-t-)" + n + R"(", "Expiration": "2099-01-01T00:00:00Z"})";
-    };
     const auto known = [&](const std::string& n, const std::string& token) {
         emulator().request(
             "POST", "/__control/keys",
             R"({"url-ak-)" + n + R"(": {"secret": "url-sk-)" + n + R"(", "token": ")" + token + R"("}})");
     };
-    ASSERT_TRUE(source.configure(R"({"fixed": )" + record("1") + "}"));
+    ASSERT_TRUE(source.configure(wirax::testing::fixedUrlRecord("1")));
     known("1", "url-t-1");
     auto options = std::make_shared<WfsHttpOptions>();
     options->setHttpAddress(foStr(addr(ports_[0])));
@@ -227,7 +224,7 @@ TEST_F(NamespaceFailover, KeysReplacedAfterAFailedAttemptAreFetchedOnceOnTheirRe
 
     known("1", "url-t-1-revoked");
     known("2", "url-t-2");
-    ASSERT_TRUE(source.configure(R"({"fixed": )" + record("2") + "}"));
+    ASSERT_TRUE(source.configure(wirax::testing::fixedUrlRecord("2")));
     const uint64_t mark = source.journal().mark();
     auto response = send(c);
     EXPECT_EQ(response->getStatus()->code, 0) << response->getStatus()->toString();

@@ -19,6 +19,7 @@
 #include "coroutine/fluxcoro/CollectAll.h"
 #include "testing/cpp/EmulatorProcess.h"
 #include "testing/cpp/ScratchDir.h"
+#include "testing/cpp/UrlCredentialRecords.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/tests/LogCapture.h"
@@ -431,10 +432,6 @@ TEST_F(WdcObjectHttpClientEmulatorTest, A403WithRoleCredentialsIsResentOnceAfter
 TEST_F(WdcObjectHttpClientEmulatorTest, KeysReplacedAfterAFailedAttemptAreFetchedOnceOnTheirRefusal) {
     wirax::testing::EmulatorProcess source("url_credentials.py");
     ASSERT_EQ(source.start(), "");
-    const auto record = [](const std::string& n) {
-        return R"({"AccessKeyId": "url-ak-)" + n + R"(", "AccessKeySecret": "url-sk-)" + n +
-               R"(", "SecurityToken": "url-t-)" + n + R"(", "Expiration": "2099-01-01T00:00:00Z"})";
-    };
     const auto known = [&](const std::string& n, const std::string& extra) {
         ASSERT_EQ(
             emulator()
@@ -468,7 +465,7 @@ TEST_F(WdcObjectHttpClientEmulatorTest, KeysReplacedAfterAFailedAttemptAreFetche
                     const std::string n = std::to_string(++serial);
                     const std::string next = n + "-new";
                     emulator().reset();
-                    ASSERT_TRUE(source.configure(R"({"fixed": )" + record(n) + "}"));
+                    ASSERT_TRUE(source.configure(wirax::testing::fixedUrlRecord(n)));
                     known(n, R"("}})");
                     // A URL of the case's own, so that each case gets a provider of its own.
                     auto provider = std::make_shared<WdoAuthStsCredentialsProviderOptions>(
@@ -490,7 +487,7 @@ TEST_F(WdcObjectHttpClientEmulatorTest, KeysReplacedAfterAFailedAttemptAreFetche
                     // The store replaces the keys; the source hands out the new ones.
                     known(n, replacement.held);
                     known(next, R"("}})");
-                    ASSERT_TRUE(source.configure(R"({"fixed": )" + record(next) + "}"));
+                    ASSERT_TRUE(source.configure(wirax::testing::fixedUrlRecord(next)));
                     const uint64_t mark = source.journal().mark();
                     const int sentBefore = sent();
                     auto response = send(o, request(o, GET, "k"));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/UrlCredentialRecords.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/meta/WdcQbxClient.h"
@@ -286,10 +287,6 @@ TEST_F(WdcQbxGuardLockTest, A403WithTemporaryKeysIsTriedOnceMoreAfterTheRefresh)
 TEST_F(WdcQbxGuardLockTest, KeysReplacedAfterAFailedAttemptAreFetchedOnceOnTheirRefusal) {
     wirax::testing::EmulatorProcess source("url_credentials.py");
     ASSERT_EQ(source.start(), "");
-    const auto record = [](const std::string& n) {
-        return R"({"AccessKeyId": "url-ak-)" + n + R"(", "AccessKeySecret": "url-sk-)" + n +
-               R"(", "SecurityToken": "url-t-)" + n + R"(", "Expiration": "2099-01-01T00:00:00Z"})";
-    };
     const auto known = [&](const std::string& n, const std::string& token) {
         ASSERT_EQ(
             emulator()
@@ -304,7 +301,7 @@ TEST_F(WdcQbxGuardLockTest, KeysReplacedAfterAFailedAttemptAreFetchedOnceOnTheir
         static std::atomic<int> serial{0};
         const std::string n = std::to_string(++serial);
         const std::string next = n + "-new";
-        ASSERT_TRUE(source.configure(R"({"fixed": )" + record(n) + "}"));
+        ASSERT_TRUE(source.configure(wirax::testing::fixedUrlRecord(n)));
         known(n, "url-t-" + n);
         auto options = Options();
         // A URL of the case's own, so that each case gets a provider of its own.
@@ -319,7 +316,7 @@ TEST_F(WdcQbxGuardLockTest, KeysReplacedAfterAFailedAttemptAreFetchedOnceOnTheir
         // The service replaces the keys: the held token is refused, the source hands out new ones.
         known(n, "url-t-" + n + "-revoked");
         known(next, "url-t-" + next);
-        ASSERT_TRUE(source.configure(R"({"fixed": )" + record(next) + "}"));
+        ASSERT_TRUE(source.configure(wirax::testing::fixedUrlRecord(next)));
         const uint64_t mark = source.journal().mark();
         const auto released = locks.unlock(S("rename"), key, S("holderA"));
         EXPECT_TRUE(released->ok()) << released->toString();
