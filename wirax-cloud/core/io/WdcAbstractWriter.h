@@ -13,6 +13,11 @@ public:
     using Ctx = std::shared_ptr<WdoStoreHandleCtx>;
     using StringPtr = std::shared_ptr<std::string>;
 
+    // What a writer that failed answers every later call: the failure stays, so that no object
+    // is left with a gap behind a success.
+    static constexpr int32_t kAlreadyFailedCode = 4115;
+    static constexpr const char* kAlreadyFailedMessage = "Writer has already failed";
+
     virtual ~WdcAbstractWriter() = default;
     virtual void init(Ctx ctx, StringPtr path, StringPtr storageClass, StringPtr checksum, bool createParent,
                       StringPtr uuid) = 0;

@@ -333,11 +333,12 @@ void WdcAppendableWriter::latch(const Ctx& ctx, const std::shared_ptr<WdcStoreHa
 
 bool WdcAppendableWriter::reportFailure(const Ctx& ctx) const {
     if (failCode_ != 0) {
-        ctx->setError(4115, std::make_shared<std::string>("Writer has already failed: " + failMessage_));
+        ctx->setError(kAlreadyFailedCode,
+                      std::make_shared<std::string>(std::string(kAlreadyFailedMessage) + ": " + failMessage_));
         return true;
     }
     if (failed_) {
-        ctx->setError(4115, "Writer has already failed");
+        ctx->setError(kAlreadyFailedCode, kAlreadyFailedMessage);
         return true;
     }
     return false;

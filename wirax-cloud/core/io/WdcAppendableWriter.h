@@ -24,8 +24,8 @@ enum class WdcWriteRefusal;
 // (the failure then says so). A failed append or conversion latches the writer, and so does
 // a CRC-64 mismatch (the store holds an append the writer cannot vouch for): every later
 // write, flush and close reports it (4115), so no later append succeeds behind bytes the
-// object lacks. A write refused for its arguments sends nothing and latches nothing. A direct upload is appended like a
-// write. One thread at a time.
+// object lacks. A write refused for its arguments sends nothing and latches nothing. A
+// direct upload is appended like a write. One thread at a time.
 class WdcAppendableWriter : public WdcAbstractWriter {
 public:
     WdcAppendableWriter(std::shared_ptr<WdcObjectHttpOptions> options, std::shared_ptr<WdcStoreConfig> config,

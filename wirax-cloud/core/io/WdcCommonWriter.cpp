@@ -36,8 +36,6 @@ namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
 
-const char* const kWriterAlreadyFailed = "Writer has already failed";
-
 std::string cwText(const StringPtr& text) { return text ? *text : std::string("<null>"); }
 
 StringPtr cwStr(std::string text) { return std::make_shared<std::string>(std::move(text)); }
@@ -204,7 +202,7 @@ void WdcCommonWriter::initTempWriter(const Ctx& ctx) {
 // A writer takes bytes only while it is open and sound, and only bytes that exist.
 bool WdcCommonWriter::acceptsData(const Ctx& ctx, const char* data, int64_t len, const char* what) const {
     if (failed_ || !initialized_) {
-        ctx->setError(4115, kWriterAlreadyFailed);
+        ctx->setError(kAlreadyFailedCode, kAlreadyFailedMessage);
         return false;
     }
     if (closed_) {
@@ -329,7 +327,7 @@ void WdcCommonWriter::tryToInitUploadId(const Ctx& ctx) {
 // Nothing is made durable before close; a failed writer says so, so that no caller takes the
 // flush for a sound stream.
 void WdcCommonWriter::flush(Ctx ctx) {
-    if (failed_) ctx->setError(4115, kWriterAlreadyFailed);
+    if (failed_) ctx->setError(kAlreadyFailedCode, kAlreadyFailedMessage);
 }
 
 void WdcCommonWriter::directUpload(Ctx ctx, const char* data, int64_t len) {
@@ -385,7 +383,7 @@ void WdcCommonWriter::close(Ctx ctx, bool complete) {
         return;
     }
     if (failed_ || !initialized_) {
-        ctx->setError(4115, kWriterAlreadyFailed);
+        ctx->setError(kAlreadyFailedCode, kAlreadyFailedMessage);
         abortUpload();
         dropStaging();
         return;

@@ -75,7 +75,7 @@ void WdcFlushableWriter::init(Ctx ctx, StringPtr path, StringPtr storageClass, S
 
 void WdcFlushableWriter::write(Ctx ctx, const char* data, int64_t n) {
     if (failed_) {
-        ctx->setError(4115, "Writer has already failed");
+        ctx->setError(kAlreadyFailedCode, kAlreadyFailedMessage);
         return;
     }
     if (n < 0 || (n > 0 && data == nullptr)) {
@@ -142,7 +142,7 @@ void WdcFlushableWriter::rebuild(const Ctx& ctx, const char* data, int64_t n) {
 
 void WdcFlushableWriter::flush(Ctx ctx) {
     if (failed_) {
-        ctx->setError(4115, "Writer has already failed");
+        ctx->setError(kAlreadyFailedCode, kAlreadyFailedMessage);
         return;
     }
     if (committed_) return;
@@ -161,7 +161,7 @@ void WdcFlushableWriter::close(Ctx ctx, bool /*completeFile*/) { flush(std::move
 void WdcFlushableWriter::directUpload(Ctx ctx, const char* data, int64_t n) {
     // A failed writer reports its failure before anything else it would refuse.
     if (failed_) {
-        ctx->setError(4115, "Writer has already failed");
+        ctx->setError(kAlreadyFailedCode, kAlreadyFailedMessage);
         return;
     }
     if (committed_) {

@@ -79,7 +79,7 @@ void WdcMagicWriter::genMagicPath(const Ctx& ctx) {
 // later call may look like a sound stream.
 bool WdcMagicWriter::reportFailure(const Ctx& ctx) const {
     if (!innerWriter_->hasFailed() && closeCode_ == 0) return false;
-    ctx->setError(4115, "Writer has already failed");
+    ctx->setError(kAlreadyFailedCode, kAlreadyFailedMessage);
     return true;
 }
 
